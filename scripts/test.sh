@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Zorvik and runs every test twice: a plain build, and one under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+jobs=$(nproc)
+for variant in plain sanitize; do
+  dir="$root/build/test-$variant"
+  extra=()
+  [ "$variant" = sanitize ] && extra=(-DZORVIK_SANITIZE=ON)
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${extra[@]}" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  echo "== tests: $variant build"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+done

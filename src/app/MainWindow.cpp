@@ -1,0 +1,179 @@
+#include "app/MainWindow.h"
+#include "app/HelpTexts.h"
+#include "buffs/BuffCasting.h"
+#include "catalogue/ItemListMenu.h"
+#include "equipment/ItemView.h"
+#include "equipment/SlotPanel.h"
+#include "platform/table/Table.h"
+#include "platform/ui/Anchors.h"
+#include "platform/ui/Guard.h"
+#include "sheet/Sheet.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+constexpr int FixedWidth = 730;
+constexpr int FixedHeight = 560;
+enum PageIndex { MainPageIndex, EditorPageIndex, BuffPageIndex, HelpPageIndex };
+enum HelpIndex { HelpMain, HelpEditor, HelpBuffs, HelpAbout };
+const QString helpHint = QStringLiteral("Руководство пользователя. Рекомендуется для прочтения.");
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QStringLiteral("\"Зорвик\" для \"Лармии\""));
+    QFont font = this->font();
+    font.setPixelSize(11);
+    setFont(font);
+    move(78, 105);
+
+    table1_ = Table::open(QStringLiteral("Shmot.db"), TableSchema::items());
+    table2_ = Table::open(QStringLiteral("Obkast.db"), TableSchema::buffs());
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    setCentralWidget(pages_);
+    mainPage_ = addPage(QStringLiteral("TabSheet1"), QStringLiteral("Главная"));
+    editorPage_ = addPage(QStringLiteral("TabSheet2"), QStringLiteral("Редактор шмота"));
+    buffPage_ = addPage(QStringLiteral("TabSheet3"), QStringLiteral("Порошки и мантры"));
+    helpPage_ = addPage(QStringLiteral("TabSheet6"), QStringLiteral("ЧТО и КАК !"));
+
+    buildMainPage();
+    buildHelpPage();
+
+    for (auto [page, help, exit] : {std::tuple{editorPage_, "Button8", "BtExit2"}, std::tuple{buffPage_, "Button11", "Button10"}}) {
+        QPushButton* helpButton = addButton(page, QString::fromLatin1(help), QStringLiteral("Help !"), {586, 479, 47, 25}, helpHint);
+        connect(helpButton, &QPushButton::clicked, this, [this] { showHelp(HelpEditor); });
+        QPushButton* exitButton = addButton(page, QString::fromLatin1(exit), QStringLiteral("Выход"), {638, 479, 75, 25});
+        connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
+        // Kept at the bottom right when the window grows.
+        anchor(helpButton, Qt::RightEdge | Qt::BottomEdge);
+        anchor(exitButton, Qt::RightEdge | Qt::BottomEdge);
+    }
+
+    connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
+    pages_->setCurrentIndex(MainPageIndex);
+    TabSheet6Show();
+
+    // The start-up reset.
+    ResetSheet();
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::addPage(const QString& name, const QString& caption) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    pages_->addTab(page, caption);
+    return page;
+}
+
+QPushButton* MainWindow::addButton(QWidget* page, const QString& name, const QString& caption, QRect geometry,
+                                   const QString& hint) {
+    auto* button = new QPushButton(caption, page);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setToolTip(hint);
+    return button;
+}
+
+void MainWindow::buildMainPage() {
+    sheet_ = new Sheet(mainPage_, this);
+    slots_ = new SlotPanel(mainPage_, *sheet_, this);
+    buffCasting_ = new BuffCasting(*sheet_, *slots_, this);
+    itemView_ = new ItemView(mainPage_, *table1_, *sheet_, *slots_, this);
+    itemMenu_ = new ItemListMenu(*table1_, *sheet_, this);
+    itemMenu_->attachTo(itemView_->list());
+    itemMenu_->setShowEditor([this] { pages_->setCurrentIndex(EditorPageIndex); });
+
+    // What follows every recomputation of the sheet, in this order.
+    RefreshSteps steps;
+    steps.DropUnmetItems = [this] { slots_->DropUnmetItems(); };
+    steps.N6Click = [this] { itemMenu_->N6Click(); };
+    steps.DBLookupListBox1Click = [this] { itemView_->DBLookupListBox1Click(); };
+    sheet_->setRefreshSteps(std::move(steps));
+
+    QPushButton* help = addButton(mainPage_, QStringLiteral("Button7"), QStringLiteral("Help !"), {400, 479, 75, 25}, helpHint);
+    connect(help, &QPushButton::clicked, this, [this] { showHelp(HelpMain); });
+    QPushButton* reset = addButton(mainPage_, QStringLiteral("BtReset"), QStringLiteral("Сброс"), {559, 479, 75, 25});
+    connect(reset, &QPushButton::clicked, this, [this] { guarded(this, [&] { ResetSheet(); }); });
+    QPushButton* exit = addButton(mainPage_, QStringLiteral("BtExit1"), QStringLiteral("Выход"), {639, 479, 75, 25});
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void MainWindow::buildHelpPage() {
+    QPushButton* exit = addButton(helpPage_, QStringLiteral("Button6"), QStringLiteral("Выход"), {638, 479, 75, 25});
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+
+    helpPages_ = new QTabWidget(helpPage_);
+    helpPages_->setObjectName(QStringLiteral("PageControl3"));
+    helpPages_->setGeometry(3, 11, 673, 463);
+    helpPages_->setDocumentMode(true);
+    helpPages_->setUsesScrollButtons(false);
+    struct HelpPage {
+        const char* name;
+        const char* caption;
+        QString (*text)();
+        bool scrollBar;
+    };
+    const HelpPage helps[] = {
+        {"TabSheet7", "О Главной", &helpMainPage, true},
+        {"TabSheet8", "О Редакторе шмота", &helpItemEditor, false},
+        {"TabSheet4", "О Порохах и мантрах", &helpBuffTable, false},
+        {"TabSheet9", "О программе", &helpAbout, true},
+    };
+    for (const HelpPage& h : helps) {
+        auto* text = new QPlainTextEdit(h.text());
+        text->setObjectName(QString::fromLatin1(h.name) + QStringLiteral("Text"));
+        text->setFrameStyle(QFrame::NoFrame);
+        text->setBackgroundRole(QPalette::Button);
+        text->viewport()->setBackgroundRole(QPalette::Button);
+        text->setVerticalScrollBarPolicy(h.scrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        text->setObjectName(QString::fromLatin1(h.name));
+        helpPages_->addTab(text, QString::fromUtf8(h.caption));
+    }
+    helpPages_->setCurrentIndex(HelpAbout);
+}
+
+void MainWindow::showHelp(int subPage) {
+    pages_->setCurrentIndex(HelpPageIndex);
+    helpPages_->setCurrentIndex(subPage);
+}
+
+void MainWindow::pageChanged(int index) {
+    // The size of a table page is remembered before the next page sets its own.
+    if (shownPage_ == EditorPageIndex || shownPage_ == BuffPageIndex) TabSheet2Exit();
+    shownPage_ = index;
+    if (index == EditorPageIndex || index == BuffPageIndex) TabSheet2Show();
+    else TabSheet6Show();
+}
+
+void MainWindow::TabSheet6Show() {
+    setMinimumSize(FixedWidth, FixedHeight);
+    resize(FixedWidth, FixedHeight);
+    setMaximumSize(FixedWidth, FixedHeight);
+}
+
+void MainWindow::TabSheet2Show() {
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMinimumSize(FixedWidth, FixedHeight);
+    resize(std::max(savedGridSize_.width(), FixedWidth), std::max(savedGridSize_.height(), FixedHeight));
+}
+
+void MainWindow::TabSheet2Exit() { savedGridSize_ = size(); }
+
+void MainWindow::ResetSheet() {
+    // Setting an edit's text runs its change handler only when the text really changes; a
+    // failure there ends that handler alone and the reset goes on.
+    sheet_->titleEdit()->setText(QStringLiteral("1"));
+    sheet_->degreeEdit()->setText(QStringLiteral("1"));
+    sheet_->state().OwnStats.fill(0);
+    static const char* const clearOrder[] = {"Helm", "Amul", "Shit", "Body", "Perchi", "Poyas", "Bras1",
+                                             "Bras2", "Kol1", "Kol2", "Kol3", "Kol4", "Ponozi", "Sapogi"};
+    for (const char* name : clearOrder) SlotPanel::ClearItemSlot(slots_->itemSlot(QString::fromLatin1(name)));
+    for (SlotButton* slot : slots_->buffSlots()) buffCasting_->Mut1Click(slot);
+    sheet_->Edit1Change();
+}

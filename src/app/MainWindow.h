@@ -1,0 +1,58 @@
+#pragma once
+#include <QMainWindow>
+#include <QSize>
+#include <memory>
+
+class BuffCasting;
+class ItemListMenu;
+class ItemView;
+class QPushButton;
+class QTabWidget;
+class Sheet;
+class SlotPanel;
+class Table;
+
+// The program's one window: four pages in PageControl1. Creating it opens both catalogues in
+// the working folder (throwing a std::exception that names the file and the reason when one
+// cannot be opened), resets the character and reads the preset names.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void ResetSheet();
+
+    Table& itemTable() const { return *table1_; }
+    Table& buffTable() const { return *table2_; }
+
+private:
+    QWidget* addPage(const QString& name, const QString& caption);
+    QPushButton* addButton(QWidget* page, const QString& name, const QString& caption, QRect geometry,
+                           const QString& hint = QString());
+    void buildMainPage();
+    void buildHelpPage();
+    void pageChanged(int index);
+    void TabSheet6Show();
+    void TabSheet2Show();
+    void TabSheet2Exit();
+    void showHelp(int subPage);
+
+    std::unique_ptr<Table> table1_;
+    std::unique_ptr<Table> table2_;
+
+    QTabWidget* pages_ = nullptr;
+    QTabWidget* helpPages_ = nullptr;
+    QWidget* mainPage_ = nullptr;
+    QWidget* editorPage_ = nullptr;
+    QWidget* buffPage_ = nullptr;
+    QWidget* helpPage_ = nullptr;
+    int shownPage_ = 0;
+    QSize savedGridSize_{0, 0};
+
+    Sheet* sheet_ = nullptr;
+    SlotPanel* slots_ = nullptr;
+    BuffCasting* buffCasting_ = nullptr;
+    ItemView* itemView_ = nullptr;
+    ItemListMenu* itemMenu_ = nullptr;
+};

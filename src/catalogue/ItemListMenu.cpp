@@ -1,0 +1,89 @@
+#include "catalogue/ItemListMenu.h"
+#include "platform/table/Table.h"
+#include "platform/ui/Guard.h"
+#include "sheet/Sheet.h"
+#include <QAction>
+#include <QMenu>
+
+ItemListMenu::ItemListMenu(Table& items, const Sheet& sheet, QWidget* window)
+    : QObject(window), items_(items), sheet_(sheet), window_(window) {
+    menu_ = new QMenu(window);
+    menu_->setObjectName(QStringLiteral("PopupMenu1"));
+    auto on = [this](QAction* action, void (ItemListMenu::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { guarded(window_, [&] { (this->*handler)(); }); });
+    };
+    n1_ = addAction(menu_, "N1", QStringLiteral("Перейти к редактору шмота >>"), false, false);
+    on(n1_, &ItemListMenu::N1Click);
+    n16_ = addAction(menu_, "N16", QStringLiteral("Редактировать"), false, false);
+    n17_ = addAction(menu_, "N17", QStringLiteral("Удалить"), false, false);
+    menu_->addSeparator()->setObjectName(QStringLiteral("N5"));
+    on(addAction(menu_, "N18", QStringLiteral("Показывать всё"), false, false), &ItemListMenu::N18Click);
+    QMenu* show = menu_->addMenu(QStringLiteral("Показывать..."));
+    show->setObjectName(QStringLiteral("N19Menu"));
+    show->menuAction()->setObjectName(QStringLiteral("N19"));
+    n22_ = addAction(show, "N22", QStringLiteral("... только подходящий шмот."), true, false);
+    on(n22_, &ItemListMenu::N6Click);
+    on(addAction(show, "N21", QStringLiteral("... только кольца моего ранга по титулу."), false, false), &ItemListMenu::N21Click);
+    on(addAction(show, "N20", QStringLiteral("... только кольца моего ранга по степени."), false, false), &ItemListMenu::N20Click);
+    static const char* const typeNames[] = {"Шлемы", "Амулеты", "Броня/Робы", "Щиты", "Перчатки",
+                                            "Браслеты", "Пояса", "Штаны", "Сапоги", "Кольца"};
+    for (int i = 0; i < ItemTypeCount; ++i) {
+        types_[i] = addAction(menu_, nullptr, QString::fromUtf8(typeNames[i]), true, true);
+        types_[i]->setObjectName(QStringLiteral("N%1").arg(6 + i));
+        on(types_[i], &ItemListMenu::N6Click);
+    }
+    n26_ = addAction(menu_, "N26", QStringLiteral("Фильтровать"), true, true);
+    on(n26_, &ItemListMenu::N26Click);
+    connect(menu_, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
+}
+
+QAction* ItemListMenu::addAction(QMenu* to, const char* name, const QString& caption, bool checkable, bool checked) {
+    QAction* action = to->addAction(caption);
+    if (name) action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(checkable);
+    action->setChecked(checked);
+    return action;
+}
+
+void ItemListMenu::attachTo(QWidget* view) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+        view->setFocus(Qt::PopupFocusReason);
+        menu_->popup(view->mapToGlobal(at));
+    });
+}
+
+void ItemListMenu::N6Click() {
+    std::array<bool, ItemTypeCount> marks{};
+    for (int i = 0; i < ItemTypeCount; ++i) marks[i] = types_[i]->isChecked();
+    items_.setFilter(itemTypeFilterText(marks, n22_->isChecked(), sheet_.state()));
+}
+
+void ItemListMenu::N18Click() {
+    for (QAction* type : types_) type->setChecked(true);
+    n22_->setChecked(false);
+    N6Click();
+}
+
+void ItemListMenu::N21Click() {
+    for (QAction* type : types_) type->setChecked(false);
+    items_.setFilter(levelBandFilterText(QStringLiteral("TrTitul"), sheet_.state().Titul));
+}
+
+void ItemListMenu::N20Click() {
+    for (QAction* type : types_) type->setChecked(false);
+    items_.setFilter(levelBandFilterText(QStringLiteral("TrStepen"), sheet_.state().Stepen));
+}
+
+void ItemListMenu::N26Click() { items_.setFiltered(n26_->isChecked()); }
+
+void ItemListMenu::N1Click() {
+    if (showEditor_) showEditor_();
+}
+
+void ItemListMenu::PopupMenu1Popup() {
+    const bool overGrid = grid_ && grid_->hasFocus();
+    n1_->setVisible(!overGrid);
+    n16_->setVisible(overGrid);
+    n17_->setVisible(overGrid);
+}

@@ -1,0 +1,210 @@
+#include "equipment/ItemView.h"
+#include "equipment/SlotPanel.h"
+#include "platform/table/Table.h"
+#include "platform/ui/BoundLabel.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/TableListView.h"
+#include "sheet/Sheet.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+const QColor yellow(255, 255, 176);
+const QColor green(128, 255, 128);
+const QColor blue(176, 197, 255);
+
+struct Row {
+    const char* panel;
+    const char* caption;
+    const char* column;
+    const char* display;
+    const char* missing;  // requirement rows only
+};
+
+const std::array<Row, ItemView::RequirementCount> requirementRows = {{
+    {"Panel1", " Титул", "TrTitul", "DBText1", "StaticText12"},
+    {"Panel2", " Степень", "TrStepen", "DBText2", "StaticText10"},
+    {"Panel3", " Силы", "TrS", "DBText3", "StaticText13"},
+    {"Panel4", " Ловкость", "TrL", "DBText4", "StaticText23"},
+    {"Panel5", " Меткость", "TrMt", "DBText5", "StaticText25"},
+    {"Panel6", " Выносливость", "TrVn", "DBText6", "StaticText27"},
+    {"Panel7", " Землю", "TrZ", "DBText7", "StaticText29"},
+    {"Panel8", " Воздух", "TrVz", "DBText8", "StaticText8"},
+    {"Panel9", " Воду", "TrVd", "DBText9", "StaticText9"},
+    {"Panel10", " Огонь", "TrO", "DBText10", "StaticText11"},
+}};
+
+const std::array<Row, ItemView::BonusCount> bonusRows = {{
+    {"Panel13", " Силу", "DastS", "DBText11", nullptr},
+    {"Panel14", " Ловкость", "DastL", "DBText12", nullptr},
+    {"Panel15", " Меткость", "DastMt", "DBText13", nullptr},
+    {"Panel16", " Выносливость", "DastVn", "DBText14", nullptr},
+    {"Panel17", " Землю", "DastZ", "DBText15", nullptr},
+    {"Panel18", " Воздух", "DastVz", "DBText16", nullptr},
+    {"Panel19", " Воду", "DastVd", "DBText17", nullptr},
+    {"Panel20", " Огонь", "DastO", "DBText18", nullptr},
+    {"Panel21", " Физическую атаку", "DastFA", "DBText19", nullptr},
+    {"Panel22", " Физическую защиту", "DastFD", "DBText20", nullptr},
+    {"Panel23", " Магическую атаку", "DastMA", "DBText21", nullptr},
+    {"Panel24", " Магическую защиту", "DastMD", "DBText22", nullptr},
+    {"Panel25", " Жизней", "DastHeals", "DBText23", nullptr},
+    {"Panel26", " Праны", "DastPran", "DBText24", nullptr},
+}};
+
+// A row of the view: a coloured panel whose own text is its caption, hidden until placed.
+QLabel* panelRow(QWidget* parent, const char* name, const QString& caption, const QColor& colour) {
+    auto* row = new QLabel(caption, parent);
+    row->setObjectName(QString::fromLatin1(name));
+    row->setGeometry(0, 0, 200, 20);
+    row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->setAutoFillBackground(true);
+    QPalette p = row->palette();
+    p.setColor(QPalette::Window, colour);
+    row->setPalette(p);
+    row->hide();
+    return row;
+}
+
+QLabel* rightAligned(QLabel* label, QRect geometry) {
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+}
+
+ItemView::ItemView(QWidget* page, Table& items, Sheet& sheet, SlotPanel& slots, QWidget* window)
+    : QObject(page), items_(items), sheet_(sheet), slots_(slots), window_(window) {
+    auto* heading = new QLabel(QStringLiteral("Шмот"), page);
+    heading->setObjectName(QStringLiteral("ItemListHeading"));
+    heading->setGeometry(280, 5, 200, 17);
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+
+    list_ = new TableListView(&items_, page);
+    list_->setObjectName(QStringLiteral("DBLookupListBox1"));
+    list_->setGeometry(280, 25, 200, 160);
+    list_->setToolTip(QStringLiteral("Список шмота. Правая кнопка - дополнительное меню."));
+    connect(list_, &TableListView::rowChosen, this, [this] { guarded(window_, [&] { DBLookupListBox1Click(); }); });
+
+    area_ = new QScrollArea(page);
+    area_->setObjectName(QStringLiteral("ScrollBox1"));
+    area_->setGeometry(280, 195, 200, 270);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->resize(200, 27 * 20 + 23);
+    area_->setWidget(content);
+
+    requirementHeader_ = panelRow(content, "Panel11", QStringLiteral("Требует     [еще требуется]"), yellow);
+    bonusHeader_ = panelRow(content, "Panel12", QStringLiteral("Прибавляет:"), green);
+    for (int i = 0; i < RequirementCount; ++i) {
+        const Row& r = requirementRows[i];
+        QLabel* row = panelRow(content, r.panel, QString::fromUtf8(r.caption), yellow);
+        auto* value = new BoundLabel(&items_, QString::fromLatin1(r.column), row);
+        value->setObjectName(QString::fromLatin1(r.display));
+        rightAligned(value, {83, 1, 45, 17});
+        missing_[i] = rightAligned(new QLabel(row), {139, 1, 42, 17});
+        missing_[i]->setObjectName(QString::fromLatin1(r.missing));
+        requirementRows_[i] = row;
+    }
+    for (int i = 0; i < BonusCount; ++i) {
+        const Row& r = bonusRows[i];
+        QLabel* row = panelRow(content, r.panel, QString::fromUtf8(r.caption), i < 8 ? green : blue);
+        auto* value = new BoundLabel(&items_, QString::fromLatin1(r.column), row);
+        value->setObjectName(QString::fromLatin1(r.display));
+        rightAligned(value, {148, 1, 45, 17});
+        bonusRows_[i] = row;
+    }
+
+    nadet_ = new QPushButton(QStringLiteral("Надеть"), content);
+    nadet_->setObjectName(QStringLiteral("Nadet"));
+    nadet_->setGeometry(1, 0, 199, 16);
+    nadet_->setToolTip(QStringLiteral("Надеть выбранную шмотку"));
+    nadet_->hide();
+    connect(nadet_, &QPushButton::clicked, this, [this] { guarded(window_, [&] { NadetClick(); }); });
+}
+
+void ItemView::DBLookupListBox1Click() {
+    area_->verticalScrollBar()->setValue(0);
+    const CharacterState& c = sheet_.state();
+    const std::array<int32_t, RequirementCount> current = {c.Titul, c.Stepen, c.TotalStats[S], c.TotalStats[L],
+                                                          c.TotalStats[Mt], c.TotalStats[Vn], c.TotalStats[Z],
+                                                          c.TotalStats[Vz], c.TotalStats[Vd], c.TotalStats[O]};
+    int rows = 0;
+    bool met = true;
+    for (int i = 0; i < RequirementCount; ++i) {
+        const int32_t r = items_.FieldByName(QString::fromLatin1(requirementRows[i].column)).AsInteger();
+        if (r > current[i]) {
+            met = false;
+            missing_[i]->setText(QStringLiteral("[%1]").arg(int64_t(r) - current[i]));
+        } else {
+            missing_[i]->clear();
+        }
+        if (r != 0) {
+            requirementRows_[i]->move(0, rows * 20 + 20);
+            requirementRows_[i]->show();
+            ++rows;
+        } else {
+            requirementRows_[i]->hide();
+        }
+    }
+    if (rows > 0) {
+        requirementHeader_->move(0, 0);
+        requirementHeader_->show();
+        bonusHeader_->move(0, rows * 20 + 20);
+        ++rows;
+    } else {
+        requirementHeader_->hide();
+        bonusHeader_->move(0, 0);
+    }
+    bonusHeader_->show();
+    for (int i = 0; i < BonusCount; ++i) {
+        if (items_.FieldByName(QString::fromLatin1(bonusRows[i].column)).AsInteger() != 0) {
+            bonusRows_[i]->move(0, rows * 20 + 20);
+            bonusRows_[i]->show();
+            ++rows;
+        } else {
+            bonusRows_[i]->hide();
+        }
+    }
+    PlaceNadetButton(rows, met);
+}
+
+void ItemView::PlaceNadetButton(int rows, bool met) {
+    if (met && rows != 0) {
+        nadet_->move(1, rows * 20 + 23);
+        nadet_->show();
+    } else {
+        nadet_->hide();
+    }
+}
+
+void ItemView::NadetClick() {
+    static const std::array<std::vector<const char*>, 10> slotsByType = {{
+        {"Helm"}, {"Amul"}, {"Body"}, {"Shit"}, {"Perchi"}, {"Bras1", "Bras2"}, {"Poyas"}, {"Ponozi"}, {"Sapogi"},
+        {"Kol1", "Kol2", "Kol3", "Kol4"},
+    }};
+    const int32_t tip = items_.FieldByName(u"Tip").AsInteger();
+    if (tip >= 1 && tip <= 10) {
+        for (const char* name : slotsByType[tip - 1]) {
+            SlotButton* slot = slots_.itemSlot(QString::fromLatin1(name));
+            if (slot->occupied()) continue;
+            SlotNumbers n;
+            for (int stat = 0; stat < StatCount; ++stat) {
+                n.DastStats[stat] = items_.FieldByName(QStringLiteral("Dast") + statCodes()[stat]).AsInteger();
+                n.TrStats[stat] = items_.FieldByName(QStringLiteral("Tr") + statCodes()[stat]).AsInteger();
+            }
+            const char* const combat[] = {"DastFA", "DastFD", "DastMA", "DastMD"};
+            for (int v = 0; v < CombatCount; ++v) n.DastCombat[v] = items_.FieldByName(QString::fromLatin1(combat[v])).AsInteger();
+            n.TrTitul = items_.FieldByName(u"TrTitul").AsInteger();
+            n.TrStepen = items_.FieldByName(u"TrStepen").AsInteger();
+            SlotPanel::fillItemSlot(slot, n, items_.FieldByName(u"Name").AsString());
+            break;
+        }
+    }
+    sheet_.RefreshSheet();
+    slots_.RefreshCombatValues();
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The program's two modal boxes: the error box (critical icon, one OK button) and the
+// confirmation box "Удалить?" with "Да" and "Отмена".
+//
+// Tests can take the boxes off the screen: with answers queued, confirm() takes the next one
+// instead of asking, and while recording, showError() only notes the message.
+namespace Boxes {
+void showError(QWidget* parent, const QString& message);
+bool confirm(QWidget* parent, const QString& question);
+
+// Test hooks.
+void queueAnswer(bool yes);
+void setRecordErrors(bool on);
+QStringList takeRecordedErrors();
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+// Points that level `level` gives to its own pool: the sum of 4 + 2k over the levels 1..level,
+// k being the level band (1-4: 0, 5-9: 1, 10-19: 2, ..., 50-59: 6).
+int32_t LevelBase(int32_t level);
+
+// What the other level adds to a pool, in steps of five levels.
+int32_t CrossBonus(int32_t otherLevel);
+
+// A level outside 1..59 falls back to 1 (not to the nearer bound).
+int32_t levelOrOne(int32_t level);
+
+// Rank band 1..12 from the larger of the two levels; 1 for anything outside 1..59.
+int32_t CharacterRank(int32_t titul, int32_t stepen);

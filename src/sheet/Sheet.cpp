@@ -1,0 +1,208 @@
+#include "sheet/Sheet.h"
+#include "buffs/RankPenalty.h"
+#include "platform/text/WholeNumber.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/UpDown.h"
+#include "sheet/LevelRules.h"
+#include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+QFont pixelFont(int pixels) {
+    QFont f;
+    f.setPixelSize(pixels);
+    return f;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect geometry, int fontPixels = 11) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    l->setFont(pixelFont(fontPixels));
+    return l;
+}
+
+struct StatRow {
+    const char* box;
+    const char* spinner;
+    const char* caption;
+    int left;
+    int top;
+    QRect spinnerRect;
+};
+
+const std::array<StatRow, StatCount> statRows = {{
+    {"SilaIn", "UpDownS", "Сила", 102, 106, {137, 105, 12, 21}},
+    {"LovkIn", "UpDownL", "Ловкость", 102, 141, {137, 141, 13, 20}},
+    {"MetkIn", "UpDownMt", "Меткость", 102, 176, {137, 175, 12, 21}},
+    {"VinosIn", "UpDownVn", "Вынослисость", 102, 211, {137, 210, 12, 21}},
+    {"ZemIn", "UpDownZ", "Земля", 206, 106, {241, 105, 12, 21}},
+    {"VozdIn", "UpDownVz", "Воздух", 206, 141, {241, 140, 12, 21}},
+    {"VodaIn", "UpDownVd", "Вода", 206, 176, {241, 175, 12, 21}},
+    {"OgonIn", "UpDownO", "Огонь", 206, 211, {241, 210, 12, 21}},
+}};
+
+}
+
+Sheet::Sheet(QWidget* page, QWidget* window) : QObject(page), window_(window) {
+    buildLevels(page);
+    buildStats(page);
+}
+
+void Sheet::buildLevels(QWidget* page) {
+    label(page, QStringLiteral("StaticText3"), QStringLiteral("Титул"), {106, 5, 33, 17});
+    label(page, QStringLiteral("StaticText4"), QStringLiteral("Степень"), {206, 5, 46, 17});
+    label(page, QStringLiteral("StaticText5"), QStringLiteral("Уровень"), {6, 27, 48, 17});
+    label(page, QStringLiteral("StaticText6"), QStringLiteral("Свободные статы"), {6, 74, 94, 17});
+
+    auto levelEdit = [&](const QString& name, const QString& spinnerName, int left, const QString& hint) {
+        auto* edit = new QLineEdit(QStringLiteral("1"), page);
+        edit->setObjectName(name);
+        edit->setGeometry(left, 25, 35, 21);
+        edit->setFont(pixelFont(13));
+        edit->setToolTip(hint);
+        auto* spinner = new UpDown(page);
+        spinner->setObjectName(spinnerName);
+        spinner->setGeometry(left + 35, 25, 12, 21);
+        spinner->setToolTip(hint);
+        spinner->tieTo(edit, 1, 59);
+        connect(edit, &QLineEdit::textChanged, this, [this] { guarded(window_, [&] { Edit1Change(); }); });
+        return edit;
+    };
+    edit1_ = levelEdit(QStringLiteral("Edit1"), QStringLiteral("UpDown1"), 102, QStringLiteral("Уровень титула"));
+    edit2_ = levelEdit(QStringLiteral("Edit2"), QStringLiteral("UpDown2"), 206, QStringLiteral("Уровень степени"));
+
+    titleFree_ = label(page, QStringLiteral("TitStatsIn"), QStringLiteral("4"), {102, 72, 35, 17}, 13);
+    titleFree_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    titleFree_->setToolTip(QStringLiteral("Свободные статы в титуле"));
+    degreeFree_ = label(page, QStringLiteral("StepStatsIn"), QStringLiteral("4"), {206, 72, 35, 16}, 13);
+    degreeFree_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    degreeFree_->setToolTip(QStringLiteral("Свободные статы в степени"));
+}
+
+void Sheet::buildStats(QWidget* page) {
+    for (int stat = 0; stat < StatCount; ++stat) {
+        const StatRow& row = statRows[stat];
+        label(page, QString(), QString::fromUtf8(row.caption), {row.left - 96, row.top + 2, 92, 17});
+        QLabel* box = label(page, QString::fromLatin1(row.box), QStringLiteral("0"), {row.left, row.top, 35, 20}, 13);
+        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        box->setCursor(Qt::IBeamCursor);
+        box->installEventFilter(this);
+        statBoxes_[stat] = box;
+
+        auto* spinner = new UpDown(page);
+        spinner->setObjectName(QString::fromLatin1(row.spinner));
+        spinner->setGeometry(row.spinnerRect);
+        spinner->setToolTip(paidByTitle(stat) ? QStringLiteral("Уровень титула") : QStringLiteral("Уровень степени"));
+        connect(spinner, &UpDown::stepped, this,
+                [this, stat](int direction) { guarded(window_, [&] { UpDownSChangingEx(stat, direction); }); });
+    }
+    edit3_ = new QLineEdit(page);
+    edit3_->setObjectName(QStringLiteral("Edit3"));
+    edit3_->resize(35, 21);
+    edit3_->setFont(pixelFont(13));
+    edit3_->hide();
+    connect(edit3_, &QLineEdit::returnPressed, this, [this] { guarded(window_, [&] { Edit3Enter(); }); });
+}
+
+bool Sheet::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (int stat = 0; stat < StatCount; ++stat) {
+            if (watched == statBoxes_[stat]) {
+                guarded(window_, [&] { SilaInClick(stat); });
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Sheet::setSlots(std::vector<const SlotNumbers*> itemSlots, std::vector<const SlotNumbers*> buffSlots) {
+    itemSlots_ = std::move(itemSlots);
+    buffSlots_ = std::move(buffSlots);
+}
+
+int32_t Sheet::CharacterRank() const { return ::CharacterRank(state_.Titul, state_.Stepen); }
+
+int32_t Sheet::WithPenalty(int32_t value, int32_t rang) const { return ::WithPenalty(value, rang, CharacterRank()); }
+
+void Sheet::Edit1Change() {
+    state_.Titul = requireWholeNumber(edit1_->text());
+    state_.Stepen = requireWholeNumber(edit2_->text());
+    state_.Titul = levelOrOne(state_.Titul);
+    state_.Stepen = levelOrOne(state_.Stepen);
+    // Rewriting a text that changes (a fallback, leading zeros, a sign) runs this handler again,
+    // nested; that run sees valid texts and completes, and this one goes on with the same values.
+    edit1_->setText(decimal(state_.Titul));
+    edit2_->setText(decimal(state_.Stepen));
+    const StatValues& own = state_.OwnStats;
+    state_.TitulFree = saturate(int64_t(LevelBase(state_.Titul)) + CrossBonus(state_.Stepen) -
+                                (int64_t(own[S]) + own[L] + own[Mt] + own[Vn]));
+    state_.StepenFree = saturate(int64_t(LevelBase(state_.Stepen)) + CrossBonus(state_.Titul) -
+                                 (int64_t(own[Z]) + own[Vz] + own[Vd] + own[O]));
+    RefreshSheet();
+}
+
+void Sheet::RefreshSheet() {
+    for (int stat = 0; stat < StatCount; ++stat) {
+        int64_t buffs = 0;
+        for (const SlotNumbers* slot : buffSlots_) buffs += WithPenalty(slot->DastStats[stat], slot->Rang);
+        int64_t items = 0;
+        for (const SlotNumbers* slot : itemSlots_) items += slot->DastStats[stat];
+        const int32_t own = state_.OwnStats[stat];
+        state_.TotalStats[stat] = saturate(own + buffs + items);
+        statBoxes_[stat]->setToolTip(QStringLiteral("... из них %1 собственных, %2 обкаста и %3 дает шмот")
+                                         .arg(own)
+                                         .arg(saturate(buffs))
+                                         .arg(saturate(items)));
+    }
+    titleFree_->setText(decimal(state_.TitulFree));
+    degreeFree_->setText(decimal(state_.StepenFree));
+    for (int stat = 0; stat < StatCount; ++stat) statBoxes_[stat]->setText(decimal(state_.TotalStats[stat]));
+
+    for (const auto& step : {steps_.DropUnmetItems, steps_.N6Click, steps_.N23Click, steps_.DBLookupListBox1Click,
+                             steps_.DBLookupListBox2Click})
+        if (step) step();
+}
+
+void Sheet::UpDownSChangingEx(int stat, int direction) {
+    int32_t& own = state_.OwnStats[stat];
+    int32_t& pool = state_.poolFor(stat);
+    if (direction > 0) {
+        if (pool <= 0 || own == std::numeric_limits<int32_t>::max()) return;
+        ++own;
+        --pool;
+    } else {
+        if (own <= 0 || pool == std::numeric_limits<int32_t>::max()) return;
+        --own;
+        ++pool;
+    }
+    RefreshSheet();
+}
+
+void Sheet::SilaInClick(int stat) {
+    QLabel* box = statBoxes_[stat];
+    edit3_->move(box->pos());
+    edit3_->show();
+    edit3_->raise();
+    edit3_->setFocus();
+    edit3_->setText(decimal(state_.OwnStats[stat]));
+    edit3Stat_ = stat;
+}
+
+void Sheet::Edit3Enter() {
+    if (edit3Stat_ < 0) return;
+    const int32_t n = requireWholeNumber(edit3_->text());
+    int32_t& own = state_.OwnStats[edit3Stat_];
+    const int32_t available = addSaturated(state_.poolFor(edit3Stat_), own);
+    // Everything the pool holds can be moved, and no more; an own stat never goes below 0.
+    own = std::max<int32_t>(0, std::min(n, available));
+    edit3_->hide();
+    edit3Stat_ = -1;
+    Edit1Change();
+}
