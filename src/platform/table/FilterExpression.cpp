@@ -1,0 +1,225 @@
+#include "platform/table/FilterExpression.h"
+#include "platform/Failure.h"
+#include "platform/table/CellFormat.h"
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int64_t kLargestNumber = int64_t(1) << 52;  // n +- 0.5 and n +- 1 stay exact as doubles
+
+bool isLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+}
+
+class FilterParser {
+public:
+    FilterParser(QStringView text, const FilterExpression::ColumnResolver& resolve, FilterExpression& out)
+        : text_(text), resolve_(resolve), out_(out) {}
+
+    void run() {
+        skipBlanks();
+        if (pos_ == text_.size()) return;  // the empty text: no condition
+        out_.root_ = parseOr();
+        skipBlanks();
+        if (pos_ != text_.size()) {
+            if (text_[pos_] == u')') fail(QStringLiteral("лишняя закрывающая скобка"));
+            fail(QStringLiteral("ожидалось «and» или «or»"));
+        }
+    }
+
+private:
+    using Node = FilterExpression::Node;
+
+    [[noreturn]] void fail(const QString& what) const {
+        throw Failure(QStringLiteral("Неверный фильтр «%1»: %2 (позиция %3).").arg(text_.toString(), what).arg(pos_ + 1));
+    }
+
+    void skipBlanks() {
+        while (pos_ < text_.size() && (text_[pos_] == u' ' || text_[pos_] == u'\t')) ++pos_;
+    }
+
+    // A keyword "and"/"or" standing alone: followed by a blank or "(" rather than by a letter.
+    bool keyword(QStringView word) {
+        skipBlanks();
+        const qsizetype end = pos_ + word.size();
+        if (end > text_.size()) return false;
+        if (text_.mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0) return false;
+        if (end < text_.size() && (isLetter(text_[end]) || isDigit(text_[end]))) return false;
+        pos_ = end;
+        return true;
+    }
+
+    int add(Node node) {
+        out_.nodes_.push_back(std::move(node));
+        return int(out_.nodes_.size()) - 1;
+    }
+
+    int parseOr() {
+        int first = parseAnd();
+        if (!keyword(u"or")) return first;
+        Node node;
+        node.kind = Node::Or;
+        node.children.push_back(first);
+        do node.children.push_back(parseAnd());
+        while (keyword(u"or"));
+        return add(std::move(node));
+    }
+
+    int parseAnd() {
+        int first = parsePrimary();
+        if (!keyword(u"and")) return first;
+        Node node;
+        node.kind = Node::And;
+        node.children.push_back(first);
+        do node.children.push_back(parsePrimary());
+        while (keyword(u"and"));
+        return add(std::move(node));
+    }
+
+    int parsePrimary() {
+        skipBlanks();
+        if (pos_ == text_.size()) fail(QStringLiteral("условие обрывается"));
+        if (text_[pos_] == u'(') {
+            ++pos_;
+            int inner = parseOr();
+            skipBlanks();
+            if (pos_ == text_.size() || text_[pos_] != u')') fail(QStringLiteral("не хватает закрывающей скобки"));
+            ++pos_;
+            return inner;
+        }
+        if (text_[pos_] == u')') fail(QStringLiteral("закрывающая скобка без открывающей"));
+        return parseComparison();
+    }
+
+    int parseComparison() {
+        const qsizetype start = pos_;
+        if (!isLetter(text_[pos_])) fail(QStringLiteral("ожидалось имя столбца"));
+        while (pos_ < text_.size() && (isLetter(text_[pos_]) || isDigit(text_[pos_]))) ++pos_;
+        const QStringView name = text_.mid(start, pos_ - start);
+        const int column = resolve_(name);
+        if (column == -1) {
+            pos_ = start;
+            fail(QStringLiteral("нет столбца «%1»").arg(name.toString()));
+        }
+        if (column < 0) {
+            pos_ = start;
+            fail(QStringLiteral("столбец «%1» не числовой").arg(name.toString()));
+        }
+        skipBlanks();
+        enum { Eq, Le, Lt, Gt } op;
+        if (text_.mid(pos_).startsWith(u"<=")) { op = Le; pos_ += 2; }
+        else if (pos_ < text_.size() && text_[pos_] == u'<') { op = Lt; ++pos_; }
+        else if (pos_ < text_.size() && text_[pos_] == u'>') { op = Gt; ++pos_; }
+        else if (pos_ < text_.size() && text_[pos_] == u'=') { op = Eq; ++pos_; }
+        else fail(QStringLiteral("ожидался знак сравнения =, <=, < или >"));
+        if (pos_ < text_.size() && (text_[pos_] == u'=' || text_[pos_] == u'>' || text_[pos_] == u'<'))
+            fail(QStringLiteral("неизвестный знак сравнения"));
+        skipBlanks();
+        const int64_t n = parseNumber();
+
+        // round(v) <= k  <=>  v < k + 0.5, or v == k + 0.5 with k even (the half goes to k).
+        // round(v) >= k  <=>  v > k - 0.5, or v == k - 0.5 with k even.
+        Node node;
+        node.column = column;
+        node.lo = -std::numeric_limits<double>::infinity();
+        node.hi = std::numeric_limits<double>::infinity();
+        auto upTo = [&](int64_t k) { node.hi = double(k) + 0.5; node.hiInclusive = k % 2 == 0; };
+        auto from = [&](int64_t k) { node.lo = double(k) - 0.5; node.loInclusive = k % 2 == 0; };
+        switch (op) {
+        case Eq: from(n); upTo(n); node.blankPasses = 0 == n; break;
+        case Le: upTo(n); node.blankPasses = 0 <= n; break;
+        case Lt: upTo(n - 1); node.blankPasses = 0 < n; break;
+        case Gt: from(n + 1); node.blankPasses = 0 > n; break;
+        }
+        return add(std::move(node));
+    }
+
+    int64_t parseNumber() {
+        const qsizetype start = pos_;
+        bool negative = false;
+        if (pos_ < text_.size() && text_[pos_] == u'-') { negative = true; ++pos_; }
+        if (pos_ == text_.size() || !isDigit(text_[pos_])) fail(QStringLiteral("ожидалось целое число"));
+        int64_t value = 0;
+        while (pos_ < text_.size() && isDigit(text_[pos_])) {
+            value = value * 10 + (text_[pos_].unicode() - u'0');
+            if (value > kLargestNumber) {
+                pos_ = start;
+                fail(QStringLiteral("слишком большое число"));
+            }
+            ++pos_;
+        }
+        if (pos_ < text_.size() && (isLetter(text_[pos_]) || text_[pos_] == u'.' || text_[pos_] == u','))
+            fail(QStringLiteral("ожидалось целое число"));
+        return negative ? -value : value;
+    }
+
+    QStringView text_;
+    const FilterExpression::ColumnResolver& resolve_;
+    FilterExpression& out_;
+    qsizetype pos_ = 0;
+};
+
+FilterExpression FilterExpression::parse(QStringView text, const ColumnResolver& resolve) {
+    FilterExpression e;
+    FilterParser(text, resolve, e).run();
+    return e;
+}
+
+bool FilterExpression::comparePasses(const Node& node, double v) const {
+    if (std::isnan(v)) return node.blankPasses;
+    return (v > node.lo || (node.loInclusive && v == node.lo)) && (v < node.hi || (node.hiInclusive && v == node.hi));
+}
+
+void FilterExpression::evaluateNode(int index, const std::vector<const double*>& columns, size_t n, uint8_t* out) const {
+    const Node& node = nodes_[size_t(index)];
+    if (node.kind == Node::Compare) {
+        const double* v = columns[size_t(node.column)];
+        const double lo = node.lo, hi = node.hi;
+        const bool loIn = node.loInclusive, hiIn = node.hiInclusive, blank = node.blankPasses;
+        for (size_t i = 0; i < n; ++i) {
+            const double x = v[i];
+            const bool inside = (x > lo || (loIn && x == lo)) && (x < hi || (hiIn && x == hi));
+            out[i] = x != x ? blank : inside;
+        }
+        return;
+    }
+    evaluateNode(node.children[0], columns, n, out);
+    std::vector<uint8_t> scratch(n);
+    for (size_t c = 1; c < node.children.size(); ++c) {
+        evaluateNode(node.children[c], columns, n, scratch.data());
+        if (node.kind == Node::And)
+            for (size_t i = 0; i < n; ++i) out[i] &= scratch[i];
+        else
+            for (size_t i = 0; i < n; ++i) out[i] |= scratch[i];
+    }
+}
+
+void FilterExpression::evaluate(const std::vector<const double*>& columns, size_t n, uint8_t* out) const {
+    if (isEmpty()) {
+        std::fill(out, out + n, uint8_t(1));
+        return;
+    }
+    evaluateNode(root_, columns, n, out);
+}
+
+bool FilterExpression::matchesNode(int index, const std::function<double(int)>& value) const {
+    const Node& node = nodes_[size_t(index)];
+    switch (node.kind) {
+    case Node::Compare: return comparePasses(node, value(node.column));
+    case Node::And:
+        for (int c : node.children)
+            if (!matchesNode(c, value)) return false;
+        return true;
+    case Node::Or:
+        for (int c : node.children)
+            if (matchesNode(c, value)) return true;
+        return false;
+    }
+    return false;
+}
+
+bool FilterExpression::matches(const std::function<double(int)>& value) const {
+    return isEmpty() || matchesNode(root_, value);
+}

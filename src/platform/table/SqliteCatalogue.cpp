@@ -1,0 +1,329 @@
+#include "platform/table/SqliteCatalogue.h"
+#include "platform/Failure.h"
+#include "platform/table/CellFormat.h"
+#include "platform/table/Table.h"
+#include <QFileInfo>
+#include <QSet>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+
+QString quoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
+
+QString fromSqlite(const unsigned char* text, int bytes) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
+}
+
+// A number column written as text by some outside tool: an empty text is a blank, a plain
+// number is that number, anything else is an error.
+bool numberFromText(const QString& text, double& value) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    bool ok = false;
+    value = t.toDouble(&ok);
+    return ok;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) { rc_ = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st_, nullptr); }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return st_; }
+    int prepareResult() const { return rc_; }
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+}
+
+SqliteCatalogue::SqliteCatalogue(const QString& path, const TableSchema& schema) : path_(path), schema_(schema) {}
+
+SqliteCatalogue::~SqliteCatalogue() {
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(update_);
+    sqlite3_finalize(remove_);
+    sqlite3_close_v2(db_);
+}
+
+void SqliteCatalogue::failOpen(const QString& reason) const {
+    throw Failure(QStringLiteral("Не удалось открыть каталог \"%1\": %2.").arg(path_, reason));
+}
+
+std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, const TableSchema& schema) {
+    std::unique_ptr<SqliteCatalogue> c(new SqliteCatalogue(path, schema));
+    const QFileInfo info(path);
+    if (!info.exists()) c->failOpen(QStringLiteral("файл не найден"));
+    if (info.isDir()) c->failOpen(QStringLiteral("это папка, а не файл"));
+    if (!info.isReadable()) c->failOpen(QStringLiteral("нет доступа к файлу"));
+
+    // No SQLITE_OPEN_CREATE: a catalogue file is never made here. A write-protected file opens
+    // for reading only, and then every write fails with a clear message.
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        c->failOpen(QStringLiteral("не удаётся открыть файл (%1)").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    sqlite3_busy_timeout(c->db_, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(c->db_, 1);
+
+    auto reasonFor = [&](int code) -> QString {
+        switch (code & 0xff) {
+        case SQLITE_NOTADB: return QStringLiteral("это не база данных SQLite");
+        case SQLITE_CORRUPT: return QStringLiteral("файл повреждён");
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return QStringLiteral("файл занят другой программой");
+        default: return QString::fromUtf8(sqlite3_errmsg(c->db_));
+        }
+    };
+
+    {
+        Statement check(c->db_, QStringLiteral("PRAGMA quick_check"));
+        if (check.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(check.prepareResult()));
+        rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW) c->failOpen(reasonFor(rc));
+        const QString verdict = fromSqlite(sqlite3_column_text(check.get(), 0), sqlite3_column_bytes(check.get(), 0));
+        if (verdict != QLatin1String("ok"))
+            c->failOpen(QStringLiteral("файл повреждён (%1)").arg(verdict.left(200)));
+    }
+    {
+        Statement find(c->db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+        if (find.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(find.prepareResult()));
+        const QByteArray table = schema.table.toUtf8();
+        sqlite3_bind_text(find.get(), 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(find.get());
+        if (rc == SQLITE_DONE) c->failOpen(QStringLiteral("в файле нет таблицы %1").arg(schema.table));
+        if (rc != SQLITE_ROW) c->failOpen(reasonFor(rc));
+    }
+    {
+        Statement info(c->db_, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(schema.table)));
+        if (info.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(info.prepareResult()));
+        QSet<QString> present;
+        while ((rc = sqlite3_step(info.get())) == SQLITE_ROW)
+            present.insert(fromSqlite(sqlite3_column_text(info.get(), 1), sqlite3_column_bytes(info.get(), 1)).toLower());
+        if (rc != SQLITE_DONE) c->failOpen(reasonFor(rc));
+        for (const TableColumn& col : schema.columns)
+            if (!present.contains(col.name.toLower()))
+                c->failOpen(QStringLiteral("в таблице %1 нет столбца %2").arg(schema.table, col.name));
+    }
+    {
+        Statement rowid(c->db_, QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quoted(schema.table)));
+        if (rowid.prepareResult() != SQLITE_OK)
+            c->failOpen(QStringLiteral("таблица %1 создана без rowid, такой каталог не поддерживается").arg(schema.table));
+    }
+    return c;
+}
+
+CatalogueRows SqliteCatalogue::load() {
+    const size_t columns = schema_.columns.size();
+    QStringList names;
+    for (const TableColumn& col : schema_.columns) names << quoted(col.name);
+    Statement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(names.join(QLatin1String(", ")), quoted(schema_.table)));
+    auto fail = [&](const QString& reason) {
+        throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
+    };
+    if (select.prepareResult() != SQLITE_OK) fail(QString::fromUtf8(sqlite3_errmsg(db_)));
+
+    CatalogueRows rows;
+    rows.num.resize(columns);
+    rows.text.resize(columns);
+    sqlite3_stmt* st = select.get();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        rows.rowid.push_back(sqlite3_column_int64(st, 0));
+        for (size_t c = 0; c < columns; ++c) {
+            const int i = int(c) + 1;
+            const int type = sqlite3_column_type(st, i);
+            if (schema_.columns[c].text) {
+                if (type == SQLITE_NULL) rows.text[c].push_back(QString());
+                else rows.text[c].push_back(fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)));
+                continue;
+            }
+            double value = std::numeric_limits<double>::quiet_NaN();
+            switch (type) {
+            case SQLITE_NULL: break;
+            case SQLITE_INTEGER: value = double(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: value = sqlite3_column_double(st, i); break;
+            case SQLITE_TEXT: {
+                const QString text = fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i));
+                if (numberFromText(text, value)) break;
+                [[fallthrough]];
+            }
+            default: {
+                const size_t nameColumn = 0;
+                const QString name = schema_.columns[nameColumn].text && !rows.text[nameColumn].empty()
+                                         ? rows.text[nameColumn].back() : QString();
+                fail(QStringLiteral("в записи «%1» в столбце %2 стоит не число").arg(name, schema_.columns[c].name));
+            }
+            }
+            rows.num[c].push_back(value);
+        }
+    }
+    if (rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(db_)));
+    loadedVersion_ = dataVersion();
+    return rows;
+}
+
+int64_t SqliteCatalogue::dataVersion() {
+    Statement st(db_, QStringLiteral("PRAGMA data_version"));
+    if (st.prepareResult() != SQLITE_OK || sqlite3_step(st.get()) != SQLITE_ROW) return -2;
+    return sqlite3_column_int64(st.get(), 0);
+}
+
+bool SqliteCatalogue::changedElsewhere() {
+    const int64_t v = dataVersion();
+    return v < 0 || v != loadedVersion_;
+}
+
+void SqliteCatalogue::failWrite(int rc) const {
+    QString reason;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        reason = QStringLiteral("файл занят другой копией программы или другой программой. Попробуйте ещё раз чуть позже");
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        reason = QStringLiteral("файл или его папка доступны только для чтения");
+        break;
+    case SQLITE_FULL: reason = QStringLiteral("на диске нет места"); break;
+    case SQLITE_CONSTRAINT:
+        reason = QStringLiteral("запись с таким именем уже есть (её могла добавить другая копия программы)");
+        break;
+    case SQLITE_IOERR:
+        // A journal that cannot be made in a write-protected folder shows up as an I/O error.
+        if (sqlite3_system_errno(db_) == EACCES || sqlite3_system_errno(db_) == EROFS || sqlite3_system_errno(db_) == EPERM)
+            reason = QStringLiteral("файл или его папка доступны только для чтения");
+        else
+            reason = QStringLiteral("ошибка ввода-вывода (%1)").arg(QString::fromUtf8(sqlite3_errmsg(db_)));
+        break;
+    default: reason = QString::fromUtf8(sqlite3_errmsg(db_)); break;
+    }
+    throw Failure(QStringLiteral("Не удалось сохранить изменение в каталоге \"%1\": %2. Изменение не записано.").arg(path_, reason));
+}
+
+sqlite3_stmt* SqliteCatalogue::statement(sqlite3_stmt*& cache, const QString& sql) {
+    if (!cache) {
+        const int rc = sqlite3_prepare_v3(db_, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &cache, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(cache);
+            cache = nullptr;
+            failWrite(rc);
+        }
+    }
+    sqlite3_reset(cache);
+    sqlite3_clear_bindings(cache);
+    return cache;
+}
+
+void SqliteCatalogue::begin() {
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) failWrite(rc);
+}
+
+void SqliteCatalogue::rollback() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteCatalogue::commit() {
+    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) failWrite(rc);
+}
+
+void SqliteCatalogue::bindText(sqlite3_stmt* st, int parameter, const QString& text) {
+    if (text.isNull()) {
+        sqlite3_bind_null(st, parameter);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(st, parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void SqliteCatalogue::bindRow(sqlite3_stmt* st, const CatalogueRow& row, int firstParameter) {
+    for (size_t c = 0; c < schema_.columns.size(); ++c) {
+        const int p = firstParameter + int(c);
+        const TableColumn& col = schema_.columns[c];
+        if (col.text) bindText(st, p, CellFormat::cutToWidth(row.text[c], col.width));
+        else if (std::isnan(row.num[c])) sqlite3_bind_null(st, p);
+        else sqlite3_bind_double(st, p, row.num[c]);
+    }
+}
+
+void SqliteCatalogue::transaction(const std::function<void()>& body) {
+    begin();
+    try {
+        body();
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
+    QStringList names, params;
+    for (size_t c = 0; c < schema_.columns.size(); ++c) {
+        names << quoted(schema_.columns[c].name);
+        params << QStringLiteral("?%1").arg(c + 1);
+    }
+    sqlite3_stmt* st = statement(insert_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(quoted(schema_.table), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
+    int64_t rowid = 0;
+    transaction([&] {
+        bindRow(st, row, 1);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) failWrite(rc);
+        rowid = sqlite3_last_insert_rowid(db_);
+    });
+    return rowid;
+}
+
+void SqliteCatalogue::update(int64_t rowid, const QString& expectedName, const CatalogueRow& row) {
+    const int n = int(schema_.columns.size());
+    QStringList sets;
+    for (int c = 0; c < n; ++c) sets << QStringLiteral("%1 = ?%2").arg(quoted(schema_.columns[size_t(c)].name)).arg(c + 1);
+    sqlite3_stmt* st = statement(update_, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3 AND %4 IS ?%5")
+                                              .arg(quoted(schema_.table), sets.join(QLatin1String(", ")))
+                                              .arg(n + 1).arg(quoted(schema_.columns[0].name)).arg(n + 2));
+    transaction([&] {
+        bindRow(st, row, 1);
+        sqlite3_bind_int64(st, n + 1, rowid);
+        bindText(st, n + 2, expectedName);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) failWrite(rc);
+        if (sqlite3_changes(db_) == 0)
+            throw Failure(QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
+                                         "поэтому изменение не записано. Отмените правку, чтобы перечитать каталог.")
+                              .arg(expectedName, path_));
+    });
+}
+
+void SqliteCatalogue::remove(int64_t rowid, const QString& expectedName) {
+    sqlite3_stmt* st = statement(remove_, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1 AND %2 IS ?2")
+                                              .arg(quoted(schema_.table), quoted(schema_.columns[0].name)));
+    transaction([&] {
+        sqlite3_bind_int64(st, 1, rowid);
+        bindText(st, 2, expectedName);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) failWrite(rc);
+        if (sqlite3_changes(db_) == 0)
+            throw Failure(QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
+                                         "поэтому она не удалена. Обновите каталог и повторите.")
+                              .arg(expectedName, path_));
+    });
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct TableSchema;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One row's values, indexed by column: num[c] for a number column (NaN for a blank), text[c]
+// for a text column (a null QString for a blank).
+struct CatalogueRow {
+    std::vector<double> num;
+    std::vector<QString> text;
+};
+
+// Rows as read from the file, column by column.
+struct CatalogueRows {
+    std::vector<int64_t> rowid;
+    std::vector<std::vector<double>> num;   // [column][row]; empty for text columns
+    std::vector<std::vector<QString>> text; // [column][row]; empty for number columns
+};
+
+// The SQLite side of a catalogue: opening and checking the file, reading every row, and the
+// three writes, each one transaction with bound parameters and the fixed column names.
+// Every failure throws Failure with a Russian message that names the file.
+class SqliteCatalogue {
+public:
+    static std::unique_ptr<SqliteCatalogue> open(const QString& path, const TableSchema& schema);
+    ~SqliteCatalogue();
+
+    CatalogueRows load();
+    // Whether another connection committed a change since the last load().
+    bool changedElsewhere();
+
+    int64_t insert(const CatalogueRow& row);
+    // Both fail when the row with `rowid` no longer holds `expectedName` (null: a blank name),
+    // which means another copy of the program deleted or renamed it.
+    void update(int64_t rowid, const QString& expectedName, const CatalogueRow& row);
+    void remove(int64_t rowid, const QString& expectedName);
+
+    const QString& path() const { return path_; }
+
+private:
+    SqliteCatalogue(const QString& path, const TableSchema& schema);
+    [[noreturn]] void failOpen(const QString& reason) const;
+    [[noreturn]] void failWrite(int rc) const;
+    sqlite3_stmt* statement(sqlite3_stmt*& cache, const QString& sql);
+    void transaction(const std::function<void()>& body);
+    void begin();
+    void commit();
+    void rollback();
+    void bindRow(sqlite3_stmt* st, const CatalogueRow& row, int firstParameter);
+    void bindText(sqlite3_stmt* st, int parameter, const QString& text);
+    int64_t dataVersion();
+
+    QString path_;
+    const TableSchema& schema_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* update_ = nullptr;
+    sqlite3_stmt* remove_ = nullptr;
+    int64_t loadedVersion_ = -1;
+};

@@ -1,0 +1,59 @@
+#include "platform/ui/TableListView.h"
+#include "platform/table/Table.h"
+#include "platform/table/TableModel.h"
+#include "platform/ui/Guard.h"
+
+TableListView::TableListView(Table* table, QWidget* parent)
+    : QListView(parent), table_(table),
+      model_(new TableModel(table, {table->FieldByName(u"Name").column()}, this)) {
+    model_->setEditable(false);
+    setModel(model_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The model connected to the table first, so it has already reset when these run.
+    connect(table, &Table::rowsReset, this, &TableListView::followTable);
+    connect(table, &Table::currentChanged, this, &TableListView::followTable);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { userMoved(current); });
+    followTable();
+}
+
+void TableListView::followTable() {
+    if (!table_) return;
+    const int row = table_->currentRow();
+    const QModelIndex target = row >= 0 && row < model_->rowCount() ? model_->index(row, 0) : QModelIndex();
+    if (target == currentIndex() && (!target.isValid() || selectionModel()->isSelected(target))) return;
+    following_ = true;
+    if (target.isValid()) {
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+        scrollTo(target);
+    } else {
+        selectionModel()->clear();
+    }
+    following_ = false;
+}
+
+void TableListView::userMoved(const QModelIndex& current) {
+    if (following_ || !table_ || !current.isValid()) return;
+    const int row = current.row();
+    const bool ok = guarded(this, [&] {
+        table_->setCurrentRow(row);
+        Q_EMIT rowChosen();
+    });
+    if (!ok) followTable();
+}
+
+// The base handlers may select by position after the table has moved rows (a pending row that
+// took its sorted place), so put the selection back on the table's current row afterwards.
+void TableListView::mousePressEvent(QMouseEvent* event) {
+    QListView::mousePressEvent(event);
+    followTable();
+}
+
+void TableListView::keyPressEvent(QKeyEvent* event) {
+    QListView::keyPressEvent(event);
+    followTable();
+}
+
