@@ -1,12 +1,15 @@
 #include "app/MainWindow.h"
 #include "app/HelpTexts.h"
 #include "buffs/BuffCasting.h"
+#include "buffs/BuffListMenu.h"
+#include "buffs/BuffView.h"
 #include "catalogue/ItemListMenu.h"
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/TableListView.h"
 #include "sheet/Sheet.h"
 #include <QApplication>
 #include <QLineEdit>
@@ -26,6 +29,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("\"Зорвик\" для \"Лармии\""));
     QFont font = this->font();
+    // A face of the width the layout was drawn for, where the system has it.
+    font.setFamilies({QStringLiteral("Liberation Sans"), font.family()});
     font.setPixelSize(11);
     setFont(font);
     move(78, 105);
@@ -88,12 +93,18 @@ void MainWindow::buildMainPage() {
     itemMenu_ = new ItemListMenu(*table1_, *sheet_, this);
     itemMenu_->attachTo(itemView_->list());
     itemMenu_->setShowEditor([this] { pages_->setCurrentIndex(EditorPageIndex); });
+    buffView_ = new BuffView(mainPage_, *table2_, *sheet_, this);
+    buffMenu_ = new BuffListMenu(*table2_, *sheet_, *buffView_, this);
+    buffMenu_->attachTo(buffView_->list());
+    buffCasting_->castFrom(*table2_, buffView_->castButton());
 
     // What follows every recomputation of the sheet, in this order.
     RefreshSteps steps;
     steps.DropUnmetItems = [this] { slots_->DropUnmetItems(); };
     steps.N6Click = [this] { itemMenu_->N6Click(); };
+    steps.N23Click = [this] { buffMenu_->N23Click(); };
     steps.DBLookupListBox1Click = [this] { itemView_->DBLookupListBox1Click(); };
+    steps.DBLookupListBox2Click = [this] { buffView_->DBLookupListBox2Click(); };
     sheet_->setRefreshSteps(std::move(steps));
 
     QPushButton* help = addButton(mainPage_, QStringLiteral("Button7"), QStringLiteral("Help !"), {400, 479, 75, 25}, helpHint);

@@ -180,6 +180,8 @@ void ItemView::PlaceNadetButton(int rows, bool met) {
     } else {
         nadet_->hide();
     }
+    // The area scrolls only as far as the rows go.
+    area_->widget()->resize(200, rows * 20 + 23 + 16);
 }
 
 void ItemView::NadetClick() {

@@ -12,8 +12,8 @@
 
 namespace {
 
-QFont pixelFont(int pixels) {
-    QFont f;
+QFont pixelFont(const QWidget* parent, int pixels) {
+    QFont f = parent->font();
     f.setPixelSize(pixels);
     return f;
 }
@@ -21,8 +21,10 @@ QFont pixelFont(int pixels) {
 QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect geometry, int fontPixels = 11) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
+    l->setFont(pixelFont(parent, fontPixels));
+    // Laid out for a narrower face than the ones found here: never cut a caption short.
+    if (!text.isEmpty() && l->sizeHint().width() > geometry.width()) geometry.setWidth(l->sizeHint().width());
     l->setGeometry(geometry);
-    l->setFont(pixelFont(fontPixels));
     return l;
 }
 
@@ -63,7 +65,7 @@ void Sheet::buildLevels(QWidget* page) {
         auto* edit = new QLineEdit(QStringLiteral("1"), page);
         edit->setObjectName(name);
         edit->setGeometry(left, 25, 35, 21);
-        edit->setFont(pixelFont(13));
+        edit->setFont(pixelFont(page, 13));
         edit->setToolTip(hint);
         auto* spinner = new UpDown(page);
         spinner->setObjectName(spinnerName);
@@ -87,7 +89,9 @@ void Sheet::buildLevels(QWidget* page) {
 void Sheet::buildStats(QWidget* page) {
     for (int stat = 0; stat < StatCount; ++stat) {
         const StatRow& row = statRows[stat];
-        label(page, QString(), QString::fromUtf8(row.caption), {row.left - 96, row.top + 2, 92, 17});
+        // Each label stands left of its box: the title column's at the page edge, the degree
+        // column's between the two columns.
+        label(page, QString(), QString::fromUtf8(row.caption), {paidByTitle(stat) ? 6 : 153, row.top + 2, 50, 17});
         QLabel* box = label(page, QString::fromLatin1(row.box), QStringLiteral("0"), {row.left, row.top, 35, 20}, 13);
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -105,7 +109,7 @@ void Sheet::buildStats(QWidget* page) {
     edit3_ = new QLineEdit(page);
     edit3_->setObjectName(QStringLiteral("Edit3"));
     edit3_->resize(35, 21);
-    edit3_->setFont(pixelFont(13));
+    edit3_->setFont(pixelFont(page, 13));
     edit3_->hide();
     connect(edit3_, &QLineEdit::returnPressed, this, [this] { guarded(window_, [&] { Edit3Enter(); }); });
 }

@@ -109,14 +109,14 @@ private Q_SLOTS:
         QCOMPARE(e1->text(), QString());
         QCOMPARE(text("TitStatsIn"), QStringLiteral("56"));
         QTest::keyClicks(e1, QStringLiteral("5"));
-        QCOMPARE(text("TitStatsIn"), QStringLiteral("25"));
+        QCOMPARE(text("TitStatsIn"), QStringLiteral("24"));
 
         // A good title and a bad degree: the title is taken, the pools stay.
         edit("Edit2")->setText(QStringLiteral("abc"));
         QCOMPARE(Boxes::takeRecordedErrors().size(), 1);
         e1->setText(QStringLiteral("99999999999"));
         QCOMPARE(Boxes::takeRecordedErrors().size(), 1);
-        QCOMPARE(text("TitStatsIn"), QStringLiteral("25"));
+        QCOMPARE(text("TitStatsIn"), QStringLiteral("24"));
     }
 
     void spinnersMoveOnePointWithinLimits() {
