@@ -1,6 +1,5 @@
 #include "platform/table/FilterExpression.h"
 #include "platform/Failure.h"
-#include "platform/table/CellFormat.h"
 #include <cmath>
 #include <limits>
 
@@ -172,28 +171,81 @@ bool FilterExpression::comparePasses(const Node& node, double v) const {
     return (v > node.lo || (node.loInclusive && v == node.lo)) && (v < node.hi || (node.hiInclusive && v == node.hi));
 }
 
+namespace {
+
+enum class Combine { Set, And, Or };
+
+// One comparison over a whole column, written without branches so that the compiler can use
+// vector instructions: a NaN (blank) fails every comparison, so it only needs the blank rule.
+template <Combine mode>
+void compareColumn(const double* v, size_t n, double lo, double hi, bool loIn, bool hiIn, bool blank, uint8_t* out) {
+    // Inclusive ends become strict ones at the neighbouring double, leaving two comparisons.
+    const double above = loIn ? std::nextafter(lo, -std::numeric_limits<double>::infinity()) : lo;
+    const double below = hiIn ? std::nextafter(hi, std::numeric_limits<double>::infinity()) : hi;
+    const uint8_t bl = blank;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = v[i];
+        const uint8_t r = uint8_t((uint8_t(x > above) & uint8_t(x < below)) | (bl & uint8_t(x != x)));
+        if constexpr (mode == Combine::Set) out[i] = r;
+        else if constexpr (mode == Combine::And) out[i] &= r;
+        else out[i] |= r;
+    }
+}
+
+}
+
 void FilterExpression::evaluateNode(int index, const std::vector<const double*>& columns, size_t n, uint8_t* out) const {
     const Node& node = nodes_[size_t(index)];
-    if (node.kind == Node::Compare) {
-        const double* v = columns[size_t(node.column)];
-        const double lo = node.lo, hi = node.hi;
-        const bool loIn = node.loInclusive, hiIn = node.hiInclusive, blank = node.blankPasses;
-        for (size_t i = 0; i < n; ++i) {
-            const double x = v[i];
-            const bool inside = (x > lo || (loIn && x == lo)) && (x < hi || (hiIn && x == hi));
-            out[i] = x != x ? blank : inside;
+    auto compare = [&](const Node& c, Combine mode) {
+        const double* v = columns[size_t(c.column)];
+        switch (mode) {
+        case Combine::Set: compareColumn<Combine::Set>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out); break;
+        case Combine::And: compareColumn<Combine::And>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out); break;
+        case Combine::Or: compareColumn<Combine::Or>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out); break;
         }
+    };
+    if (node.kind == Node::Compare) {
+        compare(node, Combine::Set);
         return;
     }
     evaluateNode(node.children[0], columns, n, out);
-    std::vector<uint8_t> scratch(n);
-    for (size_t c = 1; c < node.children.size(); ++c) {
-        evaluateNode(node.children[c], columns, n, scratch.data());
-        if (node.kind == Node::And)
-            for (size_t i = 0; i < n; ++i) out[i] &= scratch[i];
-        else
+    std::vector<uint8_t> scratch;
+    if (node.kind == Node::Or) {
+        for (size_t k = 1; k < node.children.size(); ++k) {
+            const Node& child = nodes_[size_t(node.children[k])];
+            if (child.kind == Node::Compare) {
+                compare(child, Combine::Or);  // straight into the result, no scratch pass
+                continue;
+            }
+            scratch.resize(n);
+            evaluateNode(node.children[k], columns, n, scratch.data());
             for (size_t i = 0; i < n; ++i) out[i] |= scratch[i];
+        }
+        return;
     }
+    // An "and" chain: after its first term only the rows still passing are looked at, which
+    // is what makes the long suitability texts cheap (the type group already drops most rows).
+    std::vector<uint32_t> live;
+    live.reserve(n / 4);
+    for (size_t i = 0; i < n; ++i)
+        if (out[i]) live.push_back(uint32_t(i));
+    for (size_t k = 1; k < node.children.size() && !live.empty(); ++k) {
+        const Node& child = nodes_[size_t(node.children[k])];
+        size_t kept = 0;
+        if (child.kind == Node::Compare) {
+            const double* v = columns[size_t(child.column)];
+            for (uint32_t i : live)
+                if (comparePasses(child, v[i])) live[kept++] = i;
+        } else {
+            scratch.resize(n);
+            evaluateNode(node.children[k], columns, n, scratch.data());
+            for (uint32_t i : live)
+                if (scratch[i]) live[kept++] = i;
+        }
+        live.resize(kept);
+    }
+    std::fill(out, out + n, uint8_t(0));
+    for (uint32_t i : live) out[i] = 1;
 }
 
 void FilterExpression::evaluate(const std::vector<const double*>& columns, size_t n, uint8_t* out) const {

@@ -1,0 +1,384 @@
+#include "platform/table/ForeignCatalogue.h"
+#include "platform/Failure.h"
+#include "platform/table/CellFormat.h"
+#include "platform/table/Table.h"
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <sqlite3.h>
+
+namespace {
+
+// Tight enough that a hostile file cannot make a reader allocate or compute much, loose enough
+// for any real catalogue (names are 50 characters, there are 26 columns we read).
+constexpr int kMaxValueBytes = 1'000'000;
+constexpr int kMaxSqlBytes = 100'000;
+constexpr int kMaxColumns = 500;
+constexpr int kMaxExprDepth = 100;
+constexpr int kMaxVdbeOps = 250'000;
+constexpr int kBatchMs = 250;
+constexpr int kBusyTimeoutMs = 2000;
+
+QString quoted(const QString& identifier) {
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+const TableColumn& itemColumn(int i) { return TableSchema::items().columns[size_t(i)]; }
+
+// Strict UTF-8: a name with broken bytes is not silently turned into something else.
+bool decodeUtf8(const unsigned char* bytes, int size, QString& out) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    out = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(bytes), size));
+    return !decoder.hasError();
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) { rc_ = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st_, nullptr); }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return st_; }
+    int prepareResult() const { return rc_; }
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}
+
+// --- ForeignCatalogue -----------------------------------------------------------------------
+
+ForeignCatalogue::ForeignCatalogue(const QString& path) : path_(path) { numberColumn_.fill(-1); }
+
+ForeignCatalogue::~ForeignCatalogue() {
+    sqlite3_finalize(rows_);
+    sqlite3_close_v2(db_);
+}
+
+void ForeignCatalogue::fail(const QString& reason) const {
+    throw Failure(QStringLiteral("Файл \"%1\" не годится для импорта: %2.").arg(path_, reason));
+}
+
+void ForeignCatalogue::failSqlite(int rc) const {
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB: fail(QStringLiteral("это не база данных SQLite"));
+    case SQLITE_CORRUPT: fail(QStringLiteral("файл повреждён"));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: fail(QStringLiteral("файл занят другой программой"));
+    case SQLITE_TOOBIG: fail(QStringLiteral("в файле слишком большие значения"));
+    default: fail(db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+}
+
+std::unique_ptr<ForeignCatalogue> ForeignCatalogue::open(const QString& path) {
+    std::unique_ptr<ForeignCatalogue> f(new ForeignCatalogue(path));
+    if (path.trimmed().isEmpty()) f->fail(QStringLiteral("путь к файлу не указан"));
+    const QFileInfo info(path);
+    // A link is refused by SQLite too; saying so here gives a clearer reason. Anything but a
+    // plain file (a folder, a device, a pipe that would block the program) is refused outright.
+    if (info.isSymLink()) f->fail(QStringLiteral("это ссылка, а не сам файл"));
+    if (!info.exists()) f->fail(QStringLiteral("файл не найден"));
+    if (!info.isFile()) f->fail(QStringLiteral("это не обычный файл"));
+    if (!info.isReadable()) f->fail(QStringLiteral("нет доступа к файлу"));
+
+    // An absolute path never reads as an SQLite URI, whatever the library's build options.
+    const QByteArray file = info.absoluteFilePath().toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &f->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) f->failSqlite(rc);
+    sqlite3_extended_result_codes(f->db_, 1);
+    f->harden();
+    f->check();
+    f->findTable();
+    f->mapColumns();
+    f->prepareRows();
+    return f;
+}
+
+void ForeignCatalogue::harden() {
+    struct Setting {
+        int op;
+        int value;
+    };
+    const Setting settings[] = {
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+        {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+        {SQLITE_DBCONFIG_DQS_DDL, 0},
+        {SQLITE_DBCONFIG_DQS_DML, 0},
+    };
+    for (const Setting& s : settings) {
+        int now = -1;
+        if (sqlite3_db_config(db_, s.op, s.value, &now) != SQLITE_OK || now != s.value)
+            fail(QStringLiteral("не удалось включить защитный режим SQLite"));
+    }
+    if (sqlite3_enable_load_extension(db_, 0) != SQLITE_OK) fail(QStringLiteral("не удалось запретить расширения SQLite"));
+
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, kMaxSqlBytes);
+    sqlite3_limit(db_, SQLITE_LIMIT_COLUMN, kMaxColumns);
+    sqlite3_limit(db_, SQLITE_LIMIT_EXPR_DEPTH, kMaxExprDepth);
+    sqlite3_limit(db_, SQLITE_LIMIT_COMPOUND_SELECT, 3);
+    sqlite3_limit(db_, SQLITE_LIMIT_VDBE_OP, kMaxVdbeOps);
+    sqlite3_limit(db_, SQLITE_LIMIT_FUNCTION_ARG, 8);
+    sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(db_, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100);
+    sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, 16);
+    sqlite3_limit(db_, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
+    sqlite3_limit(db_, SQLITE_LIMIT_WORKER_THREADS, 0);
+
+    // query_only stops any write even if something above were bypassed; cell_size_check finds
+    // damaged pages before their cells are used.
+    for (const char* pragma : {"PRAGMA query_only = 1", "PRAGMA cell_size_check = 1", "PRAGMA mmap_size = 0"}) {
+        const int rc = sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) failSqlite(rc);
+    }
+}
+
+void ForeignCatalogue::check() {
+    // One read transaction for the check, the count and every row: they all see the same file
+    // even if another program writes it meanwhile.
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) failSqlite(rc);
+    Statement check(db_, QStringLiteral("PRAGMA quick_check(1)"));
+    if (check.prepareResult() != SQLITE_OK) failSqlite(check.prepareResult());
+    rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW) failSqlite(rc);
+    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+    if (!verdict || qstrcmp(verdict, "ok") != 0) fail(QStringLiteral("файл повреждён"));
+}
+
+void ForeignCatalogue::findTable() {
+    Statement schema(db_, QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+    if (schema.prepareResult() != SQLITE_OK) failSqlite(schema.prepareResult());
+    QString shmot;
+    bool shmotIsTable = false;
+    QStringList tables;
+    int rc;
+    while ((rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
+        QString type, name, sql;
+        decodeUtf8(sqlite3_column_text(schema.get(), 0), sqlite3_column_bytes(schema.get(), 0), type);
+        decodeUtf8(sqlite3_column_text(schema.get(), 1), sqlite3_column_bytes(schema.get(), 1), name);
+        decodeUtf8(sqlite3_column_text(schema.get(), 2), sqlite3_column_bytes(schema.get(), 2), sql);
+        if (type == QLatin1String("index")) continue;
+        // Only ordinary tables hold rows we read: a view or trigger runs the file's own SQL, a
+        // virtual table runs module code, and SQLite's own tables are not catalogues.
+        const bool ordinary = type == QLatin1String("table") && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+                              && sql.simplified().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive);
+        if (name.compare(QLatin1String("Shmot"), Qt::CaseInsensitive) == 0 && type != QLatin1String("trigger")) {
+            shmot = name;
+            shmotIsTable = ordinary;
+        }
+        if (ordinary) tables << name;
+    }
+    if (rc != SQLITE_DONE) failSqlite(rc);
+    if (!shmot.isEmpty()) {
+        if (!shmotIsTable) fail(QStringLiteral("%1 в нём — не обычная таблица").arg(shmot));
+        table_ = shmot;
+        return;
+    }
+    if (tables.isEmpty()) fail(QStringLiteral("в нём нет ни одной таблицы"));
+    if (tables.size() > 1) fail(QStringLiteral("в нём нет таблицы Shmot, а других таблиц несколько"));
+    table_ = tables.front();
+}
+
+void ForeignCatalogue::mapColumns() {
+    Statement info(db_, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table_)));
+    if (info.prepareResult() != SQLITE_OK) failSqlite(info.prepareResult());
+    // realNames_[i] is the file's spelling of item column i (0 = Name), empty when missing.
+    realNames_.assign(NumberCount + 1, QString());
+    int rc;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+        QString name;
+        if (!decodeUtf8(sqlite3_column_text(info.get(), 1), sqlite3_column_bytes(info.get(), 1), name)) continue;
+        for (int i = 0; i <= NumberCount; ++i)
+            if (realNames_[size_t(i)].isEmpty() && name.compare(itemColumn(i).name, Qt::CaseInsensitive) == 0)
+                realNames_[size_t(i)] = name;
+    }
+    if (rc != SQLITE_DONE) failSqlite(rc);
+    if (realNames_[0].isEmpty()) fail(QStringLiteral("в таблице %1 нет столбца Name").arg(table_));
+}
+
+void ForeignCatalogue::prepareRows() {
+    {
+        Statement count(db_, QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table_)));
+        if (count.prepareResult() != SQLITE_OK) failSqlite(count.prepareResult());
+        const int rc = sqlite3_step(count.get());
+        if (rc != SQLITE_ROW) failSqlite(rc);
+        const int64_t n = sqlite3_column_int64(count.get(), 0);
+        if (n < 0 || n > std::numeric_limits<int>::max()) fail(QStringLiteral("в нём слишком много записей"));
+        count_ = int(n);
+    }
+    QStringList select{quoted(realNames_[0])};
+    for (int i = 0; i < NumberCount; ++i) {
+        const QString& real = realNames_[size_t(i) + 1];
+        if (real.isEmpty()) continue;
+        numberColumn_[size_t(i)] = int(select.size());
+        select << quoted(real);
+    }
+    // NOT INDEXED: the rows come in the table's own order, never in the order of some index.
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 NOT INDEXED").arg(select.join(QLatin1String(", ")), quoted(table_));
+    const int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &rows_, nullptr);
+    if (rc != SQLITE_OK) failSqlite(rc);
+}
+
+bool ForeignCatalogue::next() {
+    if (done_) return false;
+    const int rc = sqlite3_step(rows_);
+    if (rc == SQLITE_DONE) {
+        done_ = true;
+        name_.clear();
+        return false;
+    }
+    if (rc != SQLITE_ROW) {
+        done_ = true;
+        failSqlite(rc);
+    }
+    ++recNo_;
+    switch (sqlite3_column_type(rows_, 0)) {
+    case SQLITE_NULL: name_ = QString(); break;
+    case SQLITE_BLOB: fail(QStringLiteral("в записи %1 имя — не текст").arg(recNo_));
+    default:
+        if (!decodeUtf8(sqlite3_column_text(rows_, 0), sqlite3_column_bytes(rows_, 0), name_))
+            fail(QStringLiteral("в записи %1 имя записано в неверной кодировке").arg(recNo_));
+        if (name_.isEmpty()) name_ = QString();
+    }
+    return true;
+}
+
+ForeignCatalogue::Numbers ForeignCatalogue::numbers() const {
+    if (recNo_ == 0 || done_) fail(QStringLiteral("нет текущей записи"));
+    Numbers out{};
+    for (int i = 0; i < NumberCount; ++i) {
+        const QString& column = itemColumn(i + 1).name;
+        const int c = numberColumn_[size_t(i)];
+        if (c < 0) fail(QStringLiteral("в таблице %1 нет столбца %2").arg(table_, column));
+        auto bad = [&](const QString& what) {
+            fail(QStringLiteral("в записи «%1» в столбце %2 %3").arg(name_, column, what));
+        };
+        std::optional<int32_t> value;
+        switch (sqlite3_column_type(rows_, c)) {
+        case SQLITE_NULL: value = 0; break;
+        case SQLITE_INTEGER: {
+            const int64_t v = sqlite3_column_int64(rows_, c);
+            if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) value = int32_t(v);
+            break;
+        }
+        case SQLITE_FLOAT: value = CellFormat::wholeNumber(sqlite3_column_double(rows_, c)); break;
+        case SQLITE_TEXT: {
+            // Some tools write numbers as text: a plain number (with a point) is read as that
+            // number and an empty text as a blank, as the catalogue itself reads them.
+            QString text;
+            decodeUtf8(sqlite3_column_text(rows_, c), sqlite3_column_bytes(rows_, c), text);
+            const QString t = text.trimmed();
+            if (t.isEmpty()) {
+                value = 0;
+                break;
+            }
+            QLocale plain = QLocale::c();
+            plain.setNumberOptions(QLocale::RejectGroupSeparator);
+            bool ok = false;
+            const double d = plain.toDouble(t, &ok);
+            if (!ok || !std::isfinite(d)) bad(QStringLiteral("стоит текст «%1», а не число").arg(t.left(60)));
+            value = CellFormat::wholeNumber(d);
+            break;
+        }
+        default: bad(QStringLiteral("стоят двоичные данные, а не число"));
+        }
+        if (!value) bad(QStringLiteral("число не помещается в целое 32-разрядное"));
+        out[size_t(i)] = *value;
+    }
+    return out;
+}
+
+// --- CatalogueAppender ----------------------------------------------------------------------
+
+CatalogueAppender::CatalogueAppender(Table& items) : path_(items.fileName()) {
+    const TableSchema& schema = items.schema();
+    int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    QStringList names, params;
+    for (size_t c = 0; c < schema.columns.size(); ++c) {
+        names << quoted(schema.columns[c].name);
+        params << QStringLiteral("?%1").arg(c + 1);
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoted(schema.table), names.join(QLatin1String(", ")), params.join(QLatin1String(", ")));
+    rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &insert_, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+}
+
+CatalogueAppender::~CatalogueAppender() {
+    sqlite3_finalize(insert_);
+    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+}
+
+void CatalogueAppender::fail(int rc) const {
+    QString reason;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: reason = QStringLiteral("файл занят другой копией программы или другой программой"); break;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: reason = QStringLiteral("файл или его папка доступны только для чтения"); break;
+    case SQLITE_FULL: reason = QStringLiteral("на диске нет места"); break;
+    case SQLITE_CONSTRAINT: reason = QStringLiteral("каталог не принял запись"); break;
+    default: reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc)); break;
+    }
+    throw Failure(QStringLiteral("Не удалось добавить запись в каталог \"%1\": %2.").arg(path_, reason));
+}
+
+void CatalogueAppender::begin() {
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+    open_ = true;
+    batchStarted_ = nowMs();
+}
+
+void CatalogueAppender::append(const QString& name, const ForeignCatalogue::Numbers& numbers) {
+    if (!open_) begin();
+    sqlite3_reset(insert_);
+    if (name.isEmpty()) {
+        sqlite3_bind_null(insert_, 1);
+    } else {
+        const QByteArray utf8 = name.toUtf8();
+        sqlite3_bind_text(insert_, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    for (int i = 0; i < ForeignCatalogue::NumberCount; ++i) sqlite3_bind_double(insert_, i + 2, double(numbers[size_t(i)]));
+    const int rc = sqlite3_step(insert_);
+    if (rc != SQLITE_DONE) {
+        // The failed statement is undone alone; the rows before it stay in the open batch
+        // unless SQLite had to give up the whole transaction (then commit() reports that).
+        sqlite3_reset(insert_);
+        fail(rc);
+    }
+    sqlite3_reset(insert_);
+    ++inBatch_;
+    if (nowMs() - batchStarted_ >= kBatchMs) commit();
+}
+
+void CatalogueAppender::commit() {
+    if (!open_) return;
+    open_ = false;
+    const int rc = sqlite3_get_autocommit(db_) ? SQLITE_ABORT : sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    const int batch = inBatch_;
+    inBatch_ = 0;
+    if (rc != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        fail(rc);
+    }
+    stored_ += batch;
+}
