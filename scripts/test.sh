@@ -8,7 +8,7 @@ jobs=$(nproc)
 for variant in plain sanitize; do
   dir="$root/build/test-$variant"
   extra=()
-  [ "$variant" = sanitize ] && extra=(-DZORVIK_SANITIZE=ON)
+  [ "$variant" = sanitize ] && extra=(-DZORVIK_SANITIZE=ON -DZORVIK_BENCH=OFF)
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${extra[@]}" >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== tests: $variant build"

@@ -178,7 +178,8 @@ enum class Combine { Set, And, Or };
 // One comparison over a whole column, written without branches so that the compiler can use
 // vector instructions: a NaN (blank) fails every comparison, so it only needs the blank rule.
 template <Combine mode>
-void compareColumn(const double* v, size_t n, double lo, double hi, bool loIn, bool hiIn, bool blank, uint8_t* out) {
+void compareColumn(const double* __restrict v, size_t n, double lo, double hi, bool loIn, bool hiIn, bool blank,
+                   uint8_t* __restrict out) {
     // Inclusive ends become strict ones at the neighbouring double, leaving two comparisons.
     const double above = loIn ? std::nextafter(lo, -std::numeric_limits<double>::infinity()) : lo;
     const double below = hiIn ? std::nextafter(hi, std::numeric_limits<double>::infinity()) : hi;
@@ -223,13 +224,24 @@ void FilterExpression::evaluateNode(int index, const std::vector<const double*>&
         }
         return;
     }
-    // An "and" chain: after its first term only the rows still passing are looked at, which
-    // is what makes the long suitability texts cheap (the type group already drops most rows).
+    // An "and" chain. While many rows still pass, each comparison is one branchless pass over
+    // the whole column; once few are left, only the rows still passing are looked at, which
+    // is what makes the long suitability texts cheap when the type group drops most rows.
+    size_t k = 1;
+    for (; k < node.children.size(); ++k) {
+        const Node& child = nodes_[size_t(node.children[k])];
+        if (child.kind != Node::Compare) break;
+        size_t passing = 0;
+        for (size_t i = 0; i < n; ++i) passing += out[i];
+        if (passing < n / 8) break;
+        compare(child, Combine::And);
+    }
+    if (k == node.children.size()) return;
     std::vector<uint32_t> live;
     live.reserve(n / 4);
     for (size_t i = 0; i < n; ++i)
         if (out[i]) live.push_back(uint32_t(i));
-    for (size_t k = 1; k < node.children.size() && !live.empty(); ++k) {
+    for (; k < node.children.size() && !live.empty(); ++k) {
         const Node& child = nodes_[size_t(node.children[k])];
         size_t kept = 0;
         if (child.kind == Node::Compare) {

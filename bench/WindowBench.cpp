@@ -1,0 +1,304 @@
+// Times the user's actions in the real window under the offscreen platform, on generated
+// catalogues of 1,000, 10,000 and 100,000 items (and 10,000 buffs), and compares each with
+// the same data work done the plainest way: the list conditions as plain SQLite queries on the
+// same files.
+#include "app/MainWindow.h"
+#include "platform/table/Table.h"
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+constexpr int kBuffs = 10000;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void exec(sqlite3* db, const QString& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) qFatal("%s", error);
+}
+
+QString createTable(const TableSchema& schema) {
+    QStringList cols;
+    for (const TableColumn& c : schema.columns) {
+        QString type = c.text ? QStringLiteral("TEXT") : QStringLiteral("REAL");
+        if (schema.uniqueName && c.name == QLatin1String("Name")) type += QStringLiteral(" PRIMARY KEY");
+        cols << c.name + QLatin1Char(' ') + type;
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(schema.table, cols.join(QStringLiteral(", ")));
+}
+
+// Rows with a few requirements and bonuses each, most cells blank as the editor leaves them.
+void fill(sqlite3* db, const TableSchema& schema, int rows, const std::function<double(int row, const QString& column)>& value,
+          const std::function<QString(int row)>& name) {
+    exec(db, createTable(schema));
+    exec(db, QStringLiteral("BEGIN"));
+    QStringList marks;
+    for (size_t i = 0; i < schema.columns.size(); ++i) marks << QStringLiteral("?");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(schema.table, marks.join(QLatin1Char(','))).toUtf8().constData(),
+                       -1, &st, nullptr);
+    for (int r = 0; r < rows; ++r) {
+        for (size_t c = 0; c < schema.columns.size(); ++c) {
+            const TableColumn& col = schema.columns[c];
+            if (col.text) {
+                const QByteArray text = (col.name == QLatin1String("Name") ? name(r) : QString()).toUtf8();
+                if (text.isEmpty()) sqlite3_bind_null(st, int(c) + 1);
+                else sqlite3_bind_text(st, int(c) + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                continue;
+            }
+            const double v = value(r, col.name);
+            if (v == 0) sqlite3_bind_null(st, int(c) + 1);
+            else sqlite3_bind_double(st, int(c) + 1, v);
+        }
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    exec(db, QStringLiteral("COMMIT"));
+}
+
+uint32_t mix(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352d;
+    x ^= x >> 15;
+    x *= 0x846ca68b;
+    return x ^ (x >> 16);
+}
+
+// Three chained items: the ring gives the L the boots need, the boots the Z the belt needs.
+double chainValue(int row, const QString& column) {
+    static const std::map<std::pair<int, QString>, double> cells = {
+        {{0, QStringLiteral("Tip")}, 10}, {{0, QStringLiteral("TrS")}, 1},  {{0, QStringLiteral("DastL")}, 500},
+        {{1, QStringLiteral("Tip")}, 9},  {{1, QStringLiteral("TrL")}, 500}, {{1, QStringLiteral("DastZ")}, 500},
+        {{2, QStringLiteral("Tip")}, 7},  {{2, QStringLiteral("TrZ")}, 500}, {{2, QStringLiteral("DastO")}, 1},
+    };
+    auto it = cells.find({row, column});
+    return it == cells.end() ? 0 : it->second;
+}
+
+void makeCatalogues(const QString& dir, int items) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QDir(dir).filePath(QStringLiteral("Shmot.db")).toUtf8().constData(), &db);
+    fill(db, TableSchema::items(), items,
+         [](int r, const QString& col) -> double {
+             if (r < 3) return chainValue(r, col);
+             const uint32_t h = mix(uint32_t(r) * 131 + uint32_t(qHash(col)));
+             if (col == QLatin1String("Tip")) return 1 + h % 10;
+             if (col.startsWith(QLatin1String("TrTitul")) || col.startsWith(QLatin1String("TrStepen"))) return h % 3 ? 0 : 1 + h % 59;
+             if (col.startsWith(QLatin1String("Tr"))) return h % 4 ? 0 : h % 40;
+             return h % 5 ? 0 : int(h % 21) - 3;
+         },
+         [](int r) {
+             if (r < 3) return QStringLiteral("Цепь %1").arg(QChar(u'А' + r));
+             return QStringLiteral("Предмет %1").arg(r, 6, 10, QLatin1Char('0'));
+         });
+    sqlite3_close(db);
+    sqlite3_open(QDir(dir).filePath(QStringLiteral("Obkast.db")).toUtf8().constData(), &db);
+    fill(db, TableSchema::buffs(), kBuffs,
+         [](int r, const QString& col) -> double {
+             const uint32_t h = mix(uint32_t(r) * 977 + uint32_t(qHash(col)));
+             if (col == QLatin1String("Tip")) return 1 + h % 2;
+             if (col == QLatin1String("Rang")) return 1 + h % 15;
+             if (col == QLatin1String("Rod")) return h % 40;
+             if (col.startsWith(QLatin1String("Tr"))) return r == 0 || h % 4 ? 0 : h % 30;
+             if (col.startsWith(QLatin1String("Dast"))) return h % 4 ? 0 : 1 + h % 20;
+             return 0;
+         },
+         [](int r) { return QStringLiteral("Обкаст %1").arg(r, 5, 10, QLatin1Char('0')); });
+    sqlite3_close(db);
+}
+
+// The two list conditions of one recomputation, as plain SQLite queries: a blank reads 0.
+double plainQueries(const QString& dir, const MainWindow& w) {
+    static const QString items = QStringLiteral("Shmot.db"), buffs = QStringLiteral("Obkast.db");
+    auto sqlOf = [](QString filter) {
+        // The filter language is a subset of SQL once blanks read as 0.
+        static const QRegularExpression column(QStringLiteral("\\b(Tip|Tr[A-Za-z]+)\\b"));
+        filter.replace(column, QStringLiteral("ifnull(\\1,0)"));
+        return filter;
+    };
+    double total = 0;
+    for (const auto& [file, table, filter] : {std::tuple{items, QStringLiteral("Shmot"), w.itemTable().filter()},
+                                             std::tuple{buffs, QStringLiteral("Obkast"), w.buffTable().filter()}}) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QDir(dir).filePath(file).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        const QString sql = QStringLiteral("SELECT rowid, Name FROM %1 WHERE %2").arg(table, sqlOf(filter));
+        std::vector<double> times;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer t;
+            t.start();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(db));
+            while (sqlite3_step(st) == SQLITE_ROW) sqlite3_column_text(st, 1);
+            sqlite3_finalize(st);
+            times.push_back(t.nsecsElapsed() / 1e6);
+        }
+        sqlite3_close(db);
+        total += median(times);
+    }
+    return total;
+}
+
+struct Row {
+    QString action;
+    std::map<int, std::pair<double, double>> byItems;  // items -> (median ms, ratio)
+};
+
+template <typename T>
+T* find(MainWindow& w, const char* name) {
+    T* found = w.findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("no %s", name);
+    return found;
+}
+
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+void choose(MainWindow& w, const QString& name) {
+    auto* list = find<QListView>(w, "DBLookupListBox1");
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, list->modelColumn());
+        if (list->model()->data(index).toString() == name) {
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            return;
+        }
+    }
+    qFatal("%s not listed", qPrintable(name));
+}
+
+double timed(const std::function<void()>& action) {
+    QElapsedTimer t;
+    t.start();
+    action();
+    return t.nsecsElapsed() / 1e6;
+}
+
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int repeats = 15;
+    std::vector<Row> rows;
+    auto record = [&](const QString& action, int items, const std::vector<double>& times, double baseline) {
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.action == action; });
+        if (it == rows.end()) {
+            rows.push_back({action, {}});
+            it = rows.end() - 1;
+        }
+        const double m = median(times);
+        it->byItems[items] = {m, baseline > 0 ? m / baseline : 0};
+    };
+
+    for (int items : {1000, 10000, 100000}) {
+        QTemporaryDir dir;
+        makeCatalogues(dir.path(), items);
+        QDir::setCurrent(dir.path());
+
+        std::vector<double> startup;
+        for (int i = 0; i < 5; ++i) startup.push_back(timed([] { MainWindow w; }));
+        MainWindow w;
+        w.show();
+        QTest::qWaitForWindowExposed(&w);
+        record(QStringLiteral("start-up (open both, reset)"), items, startup, 0);
+
+        auto* spinner = find<QWidget>(w, "UpDownS");
+        auto step = [&](int direction) {
+            QTest::mouseClick(spinner, Qt::LeftButton, {}, QPoint(spinner->width() / 2, direction > 0 ? 3 : spinner->height() - 3));
+        };
+        auto* n22 = find<QAction>(w, "N22");
+        auto* n23 = find<QAction>(w, "N23");
+        for (bool heavy : {false, true}) {
+            // Light: neither list bounded by the character; heavy: both bounded by every requirement.
+            if (n22->isChecked() != heavy) n22->trigger();
+            if (n23->isChecked() == heavy) n23->trigger();
+            std::vector<double> steps;
+            for (int i = 0; i < repeats; ++i) steps.push_back(timed([&] { step(i % 2 ? -1 : 1); }));
+            const double baseline = plainQueries(dir.path(), w);
+            record(heavy ? QStringLiteral("spinner step, both lists by requirements")
+                         : QStringLiteral("spinner step, no requirement filters"),
+                   items, steps, baseline);
+        }
+
+        // Items: put on the chain of three, take it off with one click on the ring.
+        std::vector<double> puts, offs;
+        step(1);  // own S 1 lets the ring on
+        auto* nadet = find<QPushButton>(w, "Nadet");
+        auto* ring = find<QPushButton>(w, "Kol1");
+        for (int i = 0; i < repeats; ++i) {
+            for (const char* name : {"Цепь А", "Цепь Б", "Цепь В"}) {
+                choose(w, QString::fromUtf8(name));
+                puts.push_back(timed([&] { click(nadet); }));
+            }
+            offs.push_back(timed([&] { click(ring); }));
+            if (find<QPushButton>(w, "Sapogi")->isEnabledTo(&w)) qFatal("the chain did not come off");
+        }
+        record(QStringLiteral("put on an item"), items, puts, plainQueries(dir.path(), w));
+        record(QStringLiteral("take off a chain of three (one click)"), items, offs, 3 * plainQueries(dir.path(), w));
+
+        // Buffs: cast the buff shown, remove it again.
+        std::vector<double> casts, removes;
+        auto* kastanut = find<QPushButton>(w, "Kastanut");
+        auto* mut1 = find<QPushButton>(w, "Mut1");
+        if (!n23->isChecked()) n23->trigger();
+        for (int i = 0; i < repeats; ++i) {
+            casts.push_back(timed([&] { click(kastanut); }));
+            if (mut1->isHidden()) qFatal("nothing was cast");
+            removes.push_back(timed([&] { click(mut1); }));
+        }
+        record(QStringLiteral("cast a buff"), items, casts, plainQueries(dir.path(), w));
+        record(QStringLiteral("remove a buff"), items, removes, plainQueries(dir.path(), w));
+
+        std::vector<double> resets;
+        auto* reset = find<QPushButton>(w, "BtReset");
+        for (int i = 0; i < 5; ++i) {
+            // From a planned character: levels, stats, a worn chain and a cast buff.
+            find<QLineEdit>(w, "Edit1")->setText(QStringLiteral("30"));
+            find<QLineEdit>(w, "Edit2")->setText(QStringLiteral("20"));
+            step(1);
+            for (const char* name : {"Цепь А", "Цепь Б", "Цепь В"}) {
+                choose(w, QString::fromUtf8(name));
+                click(nadet);
+            }
+            click(kastanut);
+            resets.push_back(timed([&] { click(reset); }));
+        }
+        record(QStringLiteral("reset (\"Сброс\")"), items, resets, 12 * plainQueries(dir.path(), w));
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    std::printf("%-44s %28s %28s %28s\n", "action (median ms, ratio to plain SQLite)", "1,000 items", "10,000 items",
+                "100,000 items");
+    bool withinFrame = true;
+    for (const Row& r : rows) {
+        std::printf("%-44s", r.action.toUtf8().constData());
+        for (int items : {1000, 10000, 100000}) {
+            const auto [ms, ratio] = r.byItems.at(items);
+            if (ratio > 0) std::printf(" %14.2f ms  x%-9.2f", ms, ratio);
+            else std::printf(" %14.2f ms  %-10s", ms, "");
+            if (items == 100000 && !r.action.startsWith(QLatin1String("start-up")) && ms > 16) withinFrame = false;
+        }
+        std::printf("\n");
+    }
+    std::printf(withinFrame ? "every action within one frame (16 ms) at 100,000 items\n"
+                            : "SOME ACTION TAKES LONGER THAN ONE FRAME at 100,000 items\n");
+    return 0;
+}
