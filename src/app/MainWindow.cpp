@@ -1,11 +1,13 @@
 #include "app/MainWindow.h"
 #include "app/HelpTexts.h"
+#include "app/NameDialog.h"
 #include "buffs/BuffCasting.h"
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
 #include "catalogue/ItemListMenu.h"
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
+#include "presets/PresetMenu.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Guard.h"
@@ -47,6 +49,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     helpPage_ = addPage(QStringLiteral("TabSheet6"), QStringLiteral("ЧТО и КАК !"));
 
     buildMainPage();
+    presetMenu_ = new PresetMenu(mainPage_,
+                                 PresetStore(QCoreApplication::applicationDirPath() + QStringLiteral("/sl.ini"),
+                                             *sheet_, [this] { ResetSheet(); }),
+                                 this);
+    nameDialog_ = std::make_unique<NameDialog>(this, [this](const QString& name) { presetMenu_->store().SavePreset(name); });
+    presetMenu_->setNameDialog(nameDialog_.get());
     buildHelpPage();
 
     for (auto [page, help, exit] : {std::tuple{editorPage_, "Button8", "BtExit2"}, std::tuple{buffPage_, "Button11", "Button10"}}) {
@@ -65,6 +73,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // The start-up reset.
     ResetSheet();
+    presetMenu_->RebuildPresetMenu();
 }
 
 MainWindow::~MainWindow() = default;

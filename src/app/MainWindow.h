@@ -6,6 +6,8 @@
 class BuffCasting;
 class ItemListMenu;
 class ItemView;
+class NameDialog;
+class PresetMenu;
 class QPushButton;
 class QTabWidget;
 class Sheet;
@@ -40,6 +42,8 @@ private:
 
     std::unique_ptr<Table> table1_;
     std::unique_ptr<Table> table2_;
+    // TForm2 is a window of its own, without a Qt parent: it stays enabled while this one is not.
+    std::unique_ptr<NameDialog> nameDialog_;
 
     QTabWidget* pages_ = nullptr;
     QTabWidget* helpPages_ = nullptr;
@@ -55,4 +59,5 @@ private:
     BuffCasting* buffCasting_ = nullptr;
     ItemView* itemView_ = nullptr;
     ItemListMenu* itemMenu_ = nullptr;
+    PresetMenu* presetMenu_ = nullptr;
 };
