@@ -4,10 +4,10 @@
 #include <memory>
 
 class BuffCasting;
+class BuffListMenu;
+class BuffView;
 class ItemListMenu;
 class ItemView;
-class NameDialog;
-class PresetMenu;
 class QPushButton;
 class QTabWidget;
 class Sheet;
@@ -42,8 +42,6 @@ private:
 
     std::unique_ptr<Table> table1_;
     std::unique_ptr<Table> table2_;
-    // TForm2 is a window of its own, without a Qt parent: it stays enabled while this one is not.
-    std::unique_ptr<NameDialog> nameDialog_;
 
     QTabWidget* pages_ = nullptr;
     QTabWidget* helpPages_ = nullptr;
@@ -59,5 +57,6 @@ private:
     BuffCasting* buffCasting_ = nullptr;
     ItemView* itemView_ = nullptr;
     ItemListMenu* itemMenu_ = nullptr;
-    PresetMenu* presetMenu_ = nullptr;
+    BuffView* buffView_ = nullptr;
+    BuffListMenu* buffMenu_ = nullptr;
 };

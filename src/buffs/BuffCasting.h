@@ -1,10 +1,12 @@
 #pragma once
 #include <QObject>
 
+class QPushButton;
+class QWidget;
 class Sheet;
 class SlotButton;
 class SlotPanel;
-class QWidget;
+class Table;
 
 // Casting buffs into the ten buff slots and removing them again.
 class BuffCasting : public QObject {
@@ -12,6 +14,13 @@ class BuffCasting : public QObject {
 public:
     BuffCasting(Sheet& sheet, SlotPanel& slots, QWidget* window);
 
+    // The catalogue whose current row "Кастануть" (`kastanut`) casts.
+    void castFrom(Table& buffs, QPushButton* kastanut);
+
+    // Casts the current catalogue buff into the first slot that is empty or holds a buff of the
+    // same kinship, then recomputes. With all ten slots taken by unrelated buffs, or no current
+    // row, nothing is cast; the recomputations run all the same.
+    void KastanutClick();
     // A click on a buff slot: empties and hides it, then recomputes.
     void Mut1Click(SlotButton* slot);
 
@@ -19,4 +28,5 @@ private:
     Sheet& sheet_;
     SlotPanel& slots_;
     QWidget* window_;
+    Table* buffs_ = nullptr;
 };

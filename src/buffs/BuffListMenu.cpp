@@ -1,0 +1,45 @@
+#include "buffs/BuffListMenu.h"
+#include "buffs/BuffFilterText.h"
+#include "buffs/BuffView.h"
+#include "platform/table/Table.h"
+#include "platform/ui/Guard.h"
+#include "sheet/Sheet.h"
+#include <QAction>
+#include <QMenu>
+
+BuffListMenu::BuffListMenu(Table& buffs, const Sheet& sheet, BuffView& view, QWidget* window)
+    : QObject(window), buffs_(buffs), sheet_(sheet), view_(view), window_(window) {
+    menu_ = new QMenu(window);
+    menu_->setObjectName(QStringLiteral("PopupMenu2"));
+    n23_ = addEntry("N23", QStringLiteral("Чужой обкаст"));
+    n25_ = addEntry("N25", QStringLiteral("Порохи"));
+    n24_ = addEntry("N24", QStringLiteral("Мантры"));
+    n27_ = addEntry("N27", QStringLiteral("Фильтровать"));
+    for (QAction* entry : {n23_, n25_, n24_})
+        connect(entry, &QAction::triggered, this, [this] { guarded(window_, [&] { N23Click(); }); });
+    connect(n27_, &QAction::triggered, this, [this] { guarded(window_, [&] { N27Click(); }); });
+    view_.setForeignCastEntry(n23_);
+}
+
+QAction* BuffListMenu::addEntry(const char* name, const QString& caption) {
+    QAction* entry = menu_->addAction(caption);
+    entry->setObjectName(QString::fromLatin1(name));
+    entry->setCheckable(true);
+    entry->setChecked(true);
+    return entry;
+}
+
+void BuffListMenu::attachTo(QWidget* view) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+        view->setFocus(Qt::PopupFocusReason);
+        menu_->popup(view->mapToGlobal(at));
+    });
+}
+
+void BuffListMenu::N23Click() {
+    buffs_.setFilter(buffFilterText(n25_->isChecked(), n24_->isChecked(), n23_->isChecked(), sheet_.state().TotalStats));
+    view_.DBLookupListBox2Click();
+}
+
+void BuffListMenu::N27Click() { buffs_.setFiltered(n27_->isChecked()); }
