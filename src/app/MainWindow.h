@@ -8,6 +8,8 @@ class BuffListMenu;
 class BuffView;
 class ItemListMenu;
 class ItemView;
+class NameDialog;
+class PresetMenu;
 class QPushButton;
 class QTabWidget;
 class Sheet;
@@ -42,6 +44,8 @@ private:
 
     std::unique_ptr<Table> table1_;
     std::unique_ptr<Table> table2_;
+    // TForm2 is a window of its own, without a Qt parent: it stays enabled while this one is not.
+    std::unique_ptr<NameDialog> nameDialog_;
 
     QTabWidget* pages_ = nullptr;
     QTabWidget* helpPages_ = nullptr;
@@ -59,4 +63,5 @@ private:
     ItemListMenu* itemMenu_ = nullptr;
     BuffView* buffView_ = nullptr;
     BuffListMenu* buffMenu_ = nullptr;
+    PresetMenu* presetMenu_ = nullptr;
 };
