@@ -150,6 +150,7 @@ void Sheet::Edit1Change() {
     state_.StepenFree = saturate(int64_t(LevelBase(state_.Stepen)) + CrossBonus(state_.Titul) -
                                  (int64_t(own[Z]) + own[Vz] + own[Vd] + own[O]));
     RefreshSheet();
+    if (refreshCombatValues_) refreshCombatValues_();
 }
 
 void Sheet::RefreshSheet() {

@@ -35,6 +35,9 @@ public:
     // The slots whose numbers the totals add up: fourteen item slots, ten buff slots.
     void setSlots(std::vector<const SlotNumbers*> itemSlots, std::vector<const SlotNumbers*> buffSlots);
     void setRefreshSteps(RefreshSteps steps) { steps_ = std::move(steps); }
+    // The levels decide the rank penalty of the cast buffs, so after a change of level the
+    // combat values are recomputed too, not only at the next change of the slots.
+    void setRefreshCombatValues(std::function<void()> refresh) { refreshCombatValues_ = std::move(refresh); }
 
     void RefreshSheet();
     void Edit1Change();
@@ -59,6 +62,7 @@ private:
     QWidget* window_;
     CharacterState state_;
     RefreshSteps steps_;
+    std::function<void()> refreshCombatValues_;
     std::vector<const SlotNumbers*> itemSlots_;
     std::vector<const SlotNumbers*> buffSlots_;
 
