@@ -1,0 +1,61 @@
+// The other side of the crash-safety tests: a process that keeps writing until it is killed,
+// or a second running copy of the program sharing a catalogue. It reports each completed step
+// on its standard output, one line each, so the test knows what was done before the kill.
+#include "platform/Failure.h"
+#include "platform/ini/IniFile.h"
+#include "platform/table/Table.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+namespace {
+
+int savePresets(const QString& path) {
+    IniFile ini(path);
+    static const char* const keys[] = {"Titul", "Stepen", "S", "l", "Mt", "Vn", "Z", "Vz", "Vd", "O"};
+    for (int round = 0;; ++round) {
+        for (const char* key : keys) ini.WriteInteger(QStringLiteral("Воин"), QString::fromLatin1(key), round);
+        std::printf("saved %d\n", round);
+        std::fflush(stdout);
+    }
+}
+
+int postRows(const QString& dir, const QString& prefix, int count) {
+    auto table = Table::open(QDir(dir).filePath(QStringLiteral("Shmot.db")), TableSchema::items());
+    for (int i = 0; i < count; ++i) {
+        table->Insert();
+        table->FieldByName(u"Name").setString(QStringLiteral("%1 %2").arg(prefix).arg(i));
+        table->FieldByName(u"Tip").setInteger(1 + i % 10);
+        table->Post();
+    }
+    std::printf("posted %d\n", count);
+    return 0;
+}
+
+int refreshRows(const QString& dir, int count) {
+    auto table = Table::open(QDir(dir).filePath(QStringLiteral("Shmot.db")), TableSchema::items());
+    int seen = 0;
+    for (int i = 0; i < count; ++i) {
+        table->Refresh();
+        seen = std::max(seen, table->RecordCount());
+    }
+    std::printf("refreshed %d, saw up to %d rows\n", count, seen);
+    return 0;
+}
+
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    try {
+        if (args.value(0) == QLatin1String("save-presets")) return savePresets(args.value(1));
+        if (args.value(0) == QLatin1String("post-rows")) return postRows(args.value(1), args.value(2), args.value(3).toInt());
+        if (args.value(0) == QLatin1String("refresh")) return refreshRows(args.value(1), args.value(2).toInt());
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "failure: %s\n", f.message().toUtf8().constData());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: save-presets FILE | post-rows DIR PREFIX COUNT | refresh DIR COUNT\n");
+    return 2;
+}

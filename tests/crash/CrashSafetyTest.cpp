@@ -1,0 +1,102 @@
+// What a killed process or a second running copy leaves behind: the preset file is always a
+// whole file, and two copies sharing a catalogue lose nothing and see no raw database error.
+#include "platform/ini/IniFile.h"
+#include "support/Fixture.h"
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <csignal>
+#include <sqlite3.h>
+
+namespace {
+
+const QString child = QStringLiteral(ZORVIK_CRASH_CHILD);
+
+// Waits until the child has printed `lines` lines; returns the last one.
+QString waitForLines(QProcess& p, int lines) {
+    QString last;
+    int seen = 0;
+    while (seen < lines && p.state() == QProcess::Running) {
+        if (!p.canReadLine() && !p.waitForReadyRead(5000)) break;
+        while (p.canReadLine() && seen < lines) {
+            last = QString::fromUtf8(p.readLine()).trimmed();
+            ++seen;
+        }
+    }
+    return last;
+}
+
+int countRows(const QString& path, const char* where = "1") {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, (QByteArray("SELECT count(*) FROM Shmot WHERE ") + where).constData(), -1, &st, nullptr);
+    int n = -1;
+    if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+}
+
+class CrashSafetyTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void presetFileKilledMidSaveIsWhole() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sl.ini"));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QProcess p;
+            p.start(child, {QStringLiteral("save-presets"), path});
+            QVERIFY(p.waitForStarted());
+            const QString last = waitForLines(p, 3 + attempt);
+            QVERIFY2(last.startsWith(QStringLiteral("saved")), qPrintable(last));
+            QThread::usleep(QRandomGenerator::global()->bounded(2000));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished();
+
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QVERIFY2(bytes.endsWith("\r\n"), bytes.right(40).constData());
+            const QString text = QStringDecoder("windows-1251").decode(bytes);
+            const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 11);
+            QCOMPARE(lines.first(), QStringLiteral("[Воин]"));
+            for (const QString& line : lines.mid(1)) QVERIFY2(line.contains(QRegularExpression(QStringLiteral("^\\w+=\\d+$"))), qPrintable(line));
+            IniFile ini(path);
+            QCOMPARE(ini.ReadSections(), QStringList{QStringLiteral("Воин")});
+        }
+    }
+
+    void twoCopiesShareACatalogue() {
+        Fixture f({itemRow(QStringLiteral("Старый меч"), {{"Tip", 4}})});
+        const QString dir = f.path(QString());
+        QProcess poster, refresher;
+        poster.start(child, {QStringLiteral("post-rows"), dir, QStringLiteral("Новый"), QStringLiteral("300")});
+        refresher.start(child, {QStringLiteral("refresh"), dir, QStringLiteral("300")});
+        QVERIFY(poster.waitForFinished(120000));
+        QVERIFY(refresher.waitForFinished(120000));
+        QVERIFY2(poster.exitCode() == 0, poster.readAllStandardError().constData());
+        QVERIFY2(refresher.exitCode() == 0, refresher.readAllStandardError().constData());
+        QCOMPARE(countRows(f.path(QStringLiteral("Shmot.db"))), 301);
+        QCOMPARE(countRows(f.path(QStringLiteral("Shmot.db")), "Name = 'Старый меч' AND Tip = 4"), 1);
+    }
+
+    void twoCopiesPostingAtOnce() {
+        Fixture f;
+        const QString dir = f.path(QString());
+        QProcess a, b;
+        a.start(child, {QStringLiteral("post-rows"), dir, QStringLiteral("Первый"), QStringLiteral("200")});
+        b.start(child, {QStringLiteral("post-rows"), dir, QStringLiteral("Второй"), QStringLiteral("200")});
+        QVERIFY(a.waitForFinished(120000));
+        QVERIFY(b.waitForFinished(120000));
+        QVERIFY2(a.exitCode() == 0, a.readAllStandardError().constData());
+        QVERIFY2(b.exitCode() == 0, b.readAllStandardError().constData());
+        QCOMPARE(countRows(f.path(QStringLiteral("Shmot.db"))), 400);
+    }
+};
+
+QTEST_MAIN(CrashSafetyTest)
+#include "CrashSafetyTest.moc"
