@@ -116,6 +116,9 @@ BuffView::BuffView(QWidget* page, Table& buffs, Sheet& sheet, QWidget* window)
     level->setGeometry(500, 195, 200, RowHeight);
     level->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     boundDisplay(buffs_, "Rang", level, "DBText31", nullptr);
+    // The kinship group of the selected buff travels with the level row but is not shown: the
+    // view has no place for it, and casting reads it from the row itself.
+    boundDisplay(buffs_, "Rod", level, "DBText32", nullptr)->hide();
     penaltyEnd_ = bracketText(level, "StaticText51", QStringLiteral("На этом уровне исчезнет штраф."));
     rangColumn_ = buffs_.FieldByName(u"Rang").column();
 
