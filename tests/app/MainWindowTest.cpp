@@ -44,7 +44,11 @@ private Q_SLOTS:
         pages()->setCurrentIndex(1);
         QCOMPARE(f->window().size(), QSize(730, 560));
         QVERIFY(!fixed());
+        auto* help = f->find<QPushButton>("Button8");
+        QCOMPARE(help->geometry(), QRect(586, 479, 47, 25));
         f->window().resize(900, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(help->geometry(), QRect(586 + 170, 479 + 140, 47, 25));  // kept at the bottom right
         pages()->setCurrentIndex(0);
         QCOMPARE(f->window().size(), QSize(730, 560));
         QVERIFY(fixed());

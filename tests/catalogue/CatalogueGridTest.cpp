@@ -128,28 +128,26 @@ private Q_SLOTS:
     }
 
     void placesAndLegends() {
-        // Positions are the design ones on a 714 x 505 page; the page may be larger than that,
-        // and anchored controls keep their distances from its edges.
+        // The design positions hold at the window's first size; anchored controls then keep
+        // their distances from the page's edges as the window grows.
         CatalogueGrid* items = grid(QStringLiteral("DBGrid1"));
-        const QSize page = items->parentWidget()->size();
-        const int dw = page.width() - 714, dh = page.height() - 505;
         QCOMPARE(items->toolTip(), QStringLiteral("Таблица шмота с параметрами. Правая кнопка - дополнительное меню."));
-        QCOMPARE(items->geometry(), QRect(0, 37, 714 + dw, 236 + dh));
+        QCOMPARE(items->geometry(), QRect(0, 37, 714, 236));
         CatalogueGrid* buffs = grid(QStringLiteral("DBGrid2"));
-        QCOMPARE(buffs->geometry(), QRect(0, 37, 714 + dw, 360 + dh));
+        QCOMPARE(buffs->geometry(), QRect(0, 37, 714, 360));
         QCOMPARE(buffs->columnWidth(3), 82);
         QCOMPARE(buffs->toolTip(), QString());
         auto* legend = f->find<QLabel>(QStringLiteral("StaticText56"));
         QCOMPARE(legend->text(), QStringLiteral(" Они обязательны для заполнения! Подробнее о них - в справке по данному окну."));
-        QCOMPARE(legend->geometry(), QRect(11, 484 + dh, 537, 17));
+        QCOMPARE(legend->geometry(), QRect(11, 484, 537, 17));
         QCOMPARE(legend->font().pixelSize(), 13);
-        QCOMPARE(f->find<QLabel>(QStringLiteral("StaticText24"))->geometry().topLeft(), QPoint(11, 383 + dh));
+        QCOMPARE(f->find<QLabel>(QStringLiteral("StaticText24"))->geometry().topLeft(), QPoint(11, 383));
 
         // Both grids stretch with the window, the legends keep to the bottom left.
         f->window().resize(f->window().width() + 170, f->window().height() + 140);
         QCoreApplication::processEvents();
-        QCOMPARE(buffs->geometry(), QRect(0, 37, 714 + dw + 170, 360 + dh + 140));
-        QCOMPARE(legend->geometry().topLeft(), QPoint(11, 484 + dh + 140));
+        QCOMPARE(buffs->geometry(), QRect(0, 37, 714 + 170, 360 + 140));
+        QCOMPARE(legend->geometry().topLeft(), QPoint(11, 484 + 140));
     }
 
     void modelsPassTheTester() {

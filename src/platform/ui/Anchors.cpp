@@ -1,28 +1,33 @@
 #include "platform/ui/Anchors.h"
 #include <QEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QWidget>
 #include <vector>
 
 namespace {
 
+// Children keep their laid-out geometry at the parent's first real size; from then on each
+// moves or stretches by how much the parent has grown past that size.
 class AnchorKeeper : public QObject {
 public:
-    explicit AnchorKeeper(QWidget* parent, QSize design) : QObject(parent), design_(design) {
+    explicit AnchorKeeper(QWidget* parent) : QObject(parent) {
         setObjectName(QStringLiteral("anchorKeeper"));
         parent->installEventFilter(this);
     }
 
     void add(QWidget* child, Qt::Edges edges) {
-        const QRect g = child->geometry();
-        anchored_.push_back({child, edges, g.left(), g.top(), design_.width() - g.right() - 1,
-                             design_.height() - g.bottom() - 1, g.width(), g.height()});
-        place(anchored_.back(), static_cast<QWidget*>(parent())->size());
+        anchored_.push_back({child, edges, child->geometry()});
+        if (base_.isValid()) place(anchored_.back(), static_cast<QWidget*>(parent())->size());
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            for (const Anchored& a : anchored_) place(a, static_cast<QWidget*>(parent())->size());
+        if (watched != parent() || event->type() != QEvent::Resize) return false;
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        // Until the parent has been laid out its size means nothing.
+        if (size.width() < 10 || size.height() < 10) return false;
+        if (!base_.isValid()) base_ = size;
+        for (const Anchored& a : anchored_) place(a, size);
         return false;
     }
 
@@ -30,32 +35,32 @@ private:
     struct Anchored {
         QPointer<QWidget> widget;
         Qt::Edges edges;
-        int left, top, right, bottom, width, height;
+        QRect laidOut;
     };
 
     void place(const Anchored& a, QSize size) const {
         if (!a.widget) return;
-        // Until the parent has its real size, keep the design geometry.
-        if (size.width() < 10 || size.height() < 10) return;
-        int x = a.left, w = a.width, y = a.top, h = a.height;
+        const int dx = size.width() - base_.width(), dy = size.height() - base_.height();
+        QRect g = a.laidOut;
         const bool l = a.edges & Qt::LeftEdge, r = a.edges & Qt::RightEdge;
         const bool t = a.edges & Qt::TopEdge, b = a.edges & Qt::BottomEdge;
-        if (l && r) w = std::max(0, size.width() - a.left - a.right);
-        else if (r) x = size.width() - a.right - a.width;
-        if (t && b) h = std::max(0, size.height() - a.top - a.bottom);
-        else if (b) y = size.height() - a.bottom - a.height;
-        a.widget->setGeometry(x, y, w, h);
+        if (l && r) g.setWidth(std::max(0, g.width() + dx));
+        else if (r) g.translate(dx, 0);
+        if (t && b) g.setHeight(std::max(0, g.height() + dy));
+        else if (b) g.translate(0, dy);
+        a.widget->setGeometry(g);
     }
 
-    QSize design_;
+    QSize base_;
     std::vector<Anchored> anchored_;
 };
 
 }
 
-void anchor(QWidget* child, Qt::Edges edges, QSize parentDesignSize) {
+void anchor(QWidget* child, Qt::Edges edges) {
     QWidget* parent = child->parentWidget();
-    auto* keeper = static_cast<AnchorKeeper*>(parent->findChild<QObject*>(QStringLiteral("anchorKeeper"), Qt::FindDirectChildrenOnly));
-    if (!keeper) keeper = new AnchorKeeper(parent, parentDesignSize);
+    auto* keeper = static_cast<AnchorKeeper*>(
+        parent->findChild<QObject*>(QStringLiteral("anchorKeeper"), Qt::FindDirectChildrenOnly));
+    if (!keeper) keeper = new AnchorKeeper(parent);
     keeper->add(child, edges);
 }
