@@ -3,7 +3,6 @@
 #include "platform/table/CellFormat.h"
 #include "platform/table/Table.h"
 #include <QFileInfo>
-#include <QLocale>
 #include <QStringDecoder>
 #include <chrono>
 #include <cmath>
@@ -276,21 +275,11 @@ ForeignCatalogue::Numbers ForeignCatalogue::numbers() const {
         }
         case SQLITE_FLOAT: value = CellFormat::wholeNumber(sqlite3_column_double(rows_, c)); break;
         case SQLITE_TEXT: {
-            // Some tools write numbers as text: a plain number (with a point) is read as that
-            // number and an empty text as a blank, as the catalogue itself reads them.
+            // An empty text is how some tools write a blank; any other text is no number.
             QString text;
             decodeUtf8(sqlite3_column_text(rows_, c), sqlite3_column_bytes(rows_, c), text);
-            const QString t = text.trimmed();
-            if (t.isEmpty()) {
-                value = 0;
-                break;
-            }
-            QLocale plain = QLocale::c();
-            plain.setNumberOptions(QLocale::RejectGroupSeparator);
-            bool ok = false;
-            const double d = plain.toDouble(t, &ok);
-            if (!ok || !std::isfinite(d)) bad(QStringLiteral("стоит текст «%1», а не число").arg(t.left(60)));
-            value = CellFormat::wholeNumber(d);
+            if (!text.trimmed().isEmpty()) bad(QStringLiteral("стоит текст «%1», а не число").arg(text.left(60)));
+            value = 0;
             break;
         }
         default: bad(QStringLiteral("стоят двоичные данные, а не число"));
@@ -309,6 +298,9 @@ CatalogueAppender::CatalogueAppender(Table& items) : path_(items.fileName()) {
     if (rc != SQLITE_OK) fail(rc);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // A large import touches most pages of the name index in every batch; a cache that holds
+    // them keeps SQLite from spilling and re-journaling them within a batch.
+    sqlite3_exec(db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     QStringList names, params;
     for (size_t c = 0; c < schema.columns.size(); ++c) {
         names << quoted(schema.columns[c].name);

@@ -36,8 +36,8 @@ public:
 
     // The current row's name as stored; NULL and empty text both read as the empty name.
     QString name() const { return name_; }
-    // The current row's 25 numbers: rounded half to even, a blank (or empty text) as 0. A text
-    // that is no plain number, a BLOB, or a value beyond 32 bits is a failure.
+    // The current row's 25 numbers: rounded half to even, a blank (or an empty text) as 0. Any
+    // other text, a BLOB, or a value beyond 32 bits is a failure.
     Numbers numbers() const;
 
 private:

@@ -1,0 +1,304 @@
+#include "editor/ImportPanel.h"
+#include "platform/Failure.h"
+#include "platform/table/CellFormat.h"
+#include "platform/table/ForeignCatalogue.h"
+#include "platform/table/Table.h"
+#include "platform/ui/Guard.h"
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <new>
+
+const QString ImportPanel::FailureText = QStringLiteral("Неправильная база данных!");
+
+namespace {
+
+// What the panel stands in for while it is open.
+const char* const coveredControls[] = {"DBGrid1",     "Button1",      "Button2",      "Button5",      "Button12",
+                                       "StaticText1", "StaticText7", "StaticText14", "StaticText24", "Panel27"};
+
+constexpr int kRepaintMs = 16;  // one frame
+
+}
+
+ImportOutcome importItems(Table& items, const QString& path, const ImportProgress& progress) {
+    ImportOutcome out;
+    std::unique_ptr<CatalogueAppender> appender;
+    try {
+        try {
+            // Another copy of the program may have added names since the catalogue was read.
+            items.Refresh();
+            const auto foreign = ForeignCatalogue::open(path);
+            out.count = foreign->RecordCount();
+            if (progress) progress(0, out.count, QString());
+            const int width = items.schema().columns[0].width;
+            // Names added by this import: the table learns of them only when it is re-read.
+            QSet<QString> added;
+            added.reserve(std::min(out.count, 1 << 20));
+            while (foreign->next()) {
+                // The name is compared as it would be stored, so a long name whose first 50
+                // characters are already there counts as present instead of being refused.
+                // A name another tool stored uncut in the catalogue is recognised as it is.
+                const QString full = foreign->name();
+                const QString name = CellFormat::cutToWidth(full, width);
+                QString key = name.toCaseFolded();
+                const bool present = added.contains(key) || items.Locate(u"Name", name) ||
+                                     (name.size() != full.size() && items.Locate(u"Name", full));
+                if (!present) {
+                    const ForeignCatalogue::Numbers numbers = foreign->numbers();
+                    if (!appender) appender = std::make_unique<CatalogueAppender>(items);
+                    appender->append(name, numbers);
+                    added.insert(std::move(key));
+                }
+                ++out.handled;
+                if (progress) progress(foreign->RecNo(), out.count, foreign->name());
+            }
+            if (appender) appender->commit();
+        } catch (const Failure& f) {
+            out.failure = f.message();
+        } catch (const std::bad_alloc&) {
+            out.failure = QStringLiteral("не хватает памяти");
+        } catch (const std::exception& e) {
+            out.failure = QString::fromUtf8(e.what());
+        }
+        if (!out.failure.isEmpty() && appender) {
+            // Whatever was stored before the failure stays stored.
+            try {
+                appender->commit();
+            } catch (const Failure&) {
+            }
+        }
+        out.added = appender ? appender->stored() : 0;
+        appender.reset();
+        if (out.added > 0) items.Refresh();
+    } catch (const Failure& f) {
+        if (out.failure.isEmpty()) out.failure = f.message();
+    } catch (const std::exception& e) {
+        if (out.failure.isEmpty()) out.failure = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
+ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
+    : QFrame(editorPage), page_(editorPage), items_(items), window_(window) {
+    setObjectName(QStringLiteral("Panel59"));
+    setFrameShape(QFrame::NoFrame);
+    setGeometry(3, 37, 659, 241);
+    hide();
+
+    drives_ = new QComboBox(this);
+    drives_->setObjectName(QStringLiteral("DriveComboBox1"));
+    drives_->setGeometry(491, 9, 145, 19);
+
+    folderModel_ = new QFileSystemModel(this);
+    folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folderModel_->setReadOnly(true);
+    folders_ = new QTreeView(this);
+    folders_->setObjectName(QStringLiteral("DirectoryListBox1"));
+    folders_->setGeometry(491, 33, 145, 152);
+    folders_->setModel(folderModel_);
+    folders_->setHeaderHidden(true);
+    for (int c = 1; c < folderModel_->columnCount(); ++c) folders_->hideColumn(c);
+    folders_->setIndentation(8);
+
+    fileModel_ = new QFileSystemModel(this);
+    fileModel_->setFilter(QDir::Files);
+    fileModel_->setNameFilters({QStringLiteral("*.db")});
+    fileModel_->setNameFilterDisables(false);
+    fileModel_->setReadOnly(true);
+    files_ = new QListView(this);
+    files_->setObjectName(QStringLiteral("FileListBox1"));
+    files_->setGeometry(332, 9, 152, 176);
+    files_->setModel(fileModel_);
+
+    path_ = new QLineEdit(QStringLiteral("*.db"), this);
+    path_->setObjectName(QStringLiteral("Edit4"));
+    path_->setGeometry(334, 191, 302, 21);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setGeometry(8, 174, 155, 13);
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->hide();
+
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("Label34"));
+    label_->setGeometry(8, 148, 316, 16);
+    label_->hide();
+
+    confirm_ = new QPushButton(QStringLiteral("Подтвердить"), this);
+    confirm_->setObjectName(QStringLiteral("Button14"));
+    confirm_->setGeometry(8, 203, 75, 25);
+    confirm_->setToolTip(QStringLiteral("Добавить новую запись"));
+    exit_ = new QPushButton(QStringLiteral("Выход"), this);
+    exit_->setObjectName(QStringLiteral("Button13"));
+    exit_->setGeometry(88, 203, 75, 25);
+
+    connect(confirm_, &QPushButton::clicked, this, [this] { Button14Click(); });
+    connect(exit_, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button13Click(); }); });
+    connect(drives_, &QComboBox::activated, this, [this](int index) { guarded(window_, [&] { DriveComboBox1Change(index); }); });
+    connect(folders_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        guarded(window_, [&] {
+            if (!index.isValid()) return;
+            const QString folder = folderModel_->filePath(index);
+            drives_->setItemData(drives_->currentIndex(), folder);
+            files_->setRootIndex(fileModel_->setRootPath(folder));
+        });
+    });
+    // A click and a move by keys both choose a file.
+    auto chooseFile = [this](const QModelIndex& index) {
+        guarded(window_, [&] {
+            if (index.isValid()) FileListBox1Click(fileModel_->filePath(index));
+        });
+    };
+    connect(files_, &QListView::clicked, this, chooseFile);
+    connect(files_->selectionModel(), &QItemSelectionModel::currentChanged, this, chooseFile);
+
+    if (auto* open = editorPage->findChild<QPushButton*>(QStringLiteral("Button12")))
+        connect(open, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button12Click(); }); });
+
+    fillDrives();
+    showFolder(QDir::currentPath());
+}
+
+void ImportPanel::fillDrives() {
+    const QString chosen = drives_->currentText();
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()) roots << volume.rootPath();
+    roots.removeDuplicates();
+    std::sort(roots.begin(), roots.end());
+    QStringList known;
+    for (int i = 0; i < drives_->count(); ++i) known << drives_->itemText(i);
+    if (known == roots) return;
+    // Each drive remembers the folder last shown on it.
+    QHash<QString, QVariant> folders;
+    for (int i = 0; i < drives_->count(); ++i) folders.insert(drives_->itemText(i), drives_->itemData(i));
+    drives_->clear();
+    for (const QString& root : roots) drives_->addItem(root, folders.value(root, root));
+    const int again = drives_->findText(chosen);
+    if (again >= 0) drives_->setCurrentIndex(again);
+}
+
+void ImportPanel::DriveComboBox1Change(int index) {
+    if (index < 0) return;
+    showFolder(drives_->itemData(index).toString());
+}
+
+void ImportPanel::showFolder(const QString& folder) {
+    // The drive is the mounted file system holding the folder: the longest matching root.
+    const QString clean = QDir::cleanPath(folder);
+    int drive = -1;
+    qsizetype longest = -1;
+    for (int i = 0; i < drives_->count(); ++i) {
+        const QString root = drives_->itemText(i);
+        const bool holds = clean == root || clean.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+        if (holds && root.size() > longest) {
+            longest = root.size();
+            drive = i;
+        }
+    }
+    QString root = QDir::rootPath();
+    if (drive >= 0) {
+        drives_->setCurrentIndex(drive);
+        drives_->setItemData(drive, clean);
+        root = drives_->itemText(drive);
+    }
+    folders_->setRootIndex(folderModel_->setRootPath(root));
+    const QModelIndex at = folderModel_->index(clean);
+    folders_->setCurrentIndex(at);
+    folders_->scrollTo(at);
+    files_->setRootIndex(fileModel_->setRootPath(clean));
+}
+
+void ImportPanel::setPageControlsHidden(bool hidden) {
+    for (const char* name : coveredControls)
+        if (QWidget* w = page_->findChild<QWidget*>(QString::fromLatin1(name))) w->setHidden(hidden);
+}
+
+void ImportPanel::Button12Click() {
+    fillDrives();
+    setPageControlsHidden(true);
+    show();
+    raise();
+}
+
+void ImportPanel::Button13Click() {
+    hide();
+    setPageControlsHidden(false);
+    items_.Refresh();
+}
+
+void ImportPanel::FileListBox1Click(const QString& path) { path_->setText(QDir::toNativeSeparators(path)); }
+
+void ImportPanel::Button14Click() {
+    // Input is held back while an import runs, but a queued click must not start a second one
+    // inside the first.
+    if (running_) return;
+    running_ = true;
+    guarded(window_, [&] {
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{running_};
+
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
+        label_->clear();
+        label_->setToolTip(QString());
+        progress_->show();
+        label_->show();
+
+        // The bar and the label are brought up to date once a frame, with user input held back
+        // until the import has ended.
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        int position = 0;
+        QString lastName;
+        auto paint = [&] {
+            progress_->setValue(position);
+            label_->setText(lastName);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePaint.restart();
+        };
+        const ImportOutcome outcome = importItems(items_, path_->text(), [&](int recNo, int count, const QString& name) {
+            if (recNo == 0) {
+                progress_->setRange(0, std::max(count, 1));
+                paint();
+                return;
+            }
+            position = recNo;
+            lastName = name;
+            // The full bar stays on screen while the catalogue is re-read at the end.
+            if (recNo == count || sincePaint.elapsed() >= kRepaintMs) paint();
+        });
+
+        progress_->setValue(position);
+        if (outcome.failure.isEmpty()) {
+            label_->clear();
+            label_->hide();
+            progress_->hide();
+        } else {
+            // The reason goes to the hint; the label says what the user needs to know.
+            label_->setText(FailureText);
+            label_->setToolTip(outcome.failure);
+        }
+    });
+}
