@@ -7,8 +7,8 @@
 
 namespace {
 
-// Children keep their laid-out geometry at the parent's first real size; from then on each
-// moves or stretches by how much the parent has grown past that size.
+// Children keep their laid-out geometry while the window has its smallest size; when it is
+// larger, each moves or stretches by how much the parent has grown past its size at that time.
 class AnchorKeeper : public QObject {
 public:
     explicit AnchorKeeper(QWidget* parent) : QObject(parent) {
@@ -24,9 +24,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != parent() || event->type() != QEvent::Resize) return false;
         const QSize size = static_cast<QResizeEvent*>(event)->size();
-        // Until the parent has been laid out its size means nothing.
-        if (size.width() < 10 || size.height() < 10) return false;
-        if (!base_.isValid()) base_ = size;
+        // Pages are laid out for the window at its smallest size: whatever size the parent has
+        // then is the one the laid-out geometry belongs to.
+        const QWidget* window = static_cast<QWidget*>(parent())->window();
+        if (window->size() == window->minimumSize()) base_ = size;
+        if (!base_.isValid()) return false;
         for (const Anchored& a : anchored_) place(a, size);
         return false;
     }
