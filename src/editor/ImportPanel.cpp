@@ -162,6 +162,13 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
             files_->setRootIndex(fileModel_->setRootPath(folder));
         });
     });
+    // The folders load in the background; once those above the shown folder are in, bring it
+    // into view again.
+    connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (shownFolder_.isEmpty() || !(shownFolder_ + QLatin1Char('/')).startsWith(QDir::cleanPath(loaded))) return;
+        const QModelIndex at = folderModel_->index(shownFolder_);
+        if (at.isValid()) folders_->scrollTo(at, QAbstractItemView::PositionAtCenter);
+    });
     // A click and a move by keys both choose a file.
     auto chooseFile = [this](const QModelIndex& index) {
         guarded(window_, [&] {
@@ -222,9 +229,11 @@ void ImportPanel::showFolder(const QString& folder) {
         root = drives_->itemText(drive);
     }
     folders_->setRootIndex(folderModel_->setRootPath(root));
+    shownFolder_ = clean;
     const QModelIndex at = folderModel_->index(clean);
+    for (QModelIndex up = at.parent(); up.isValid(); up = up.parent()) folders_->expand(up);
     folders_->setCurrentIndex(at);
-    folders_->scrollTo(at);
+    folders_->scrollTo(at, QAbstractItemView::PositionAtCenter);
     files_->setRootIndex(fileModel_->setRootPath(clean));
 }
 
@@ -238,6 +247,9 @@ void ImportPanel::Button12Click() {
     setPageControlsHidden(true);
     show();
     raise();
+    // A hidden view cannot scroll; once the panel has been laid out, bring the folder into view.
+    QMetaObject::invokeMethod(this, [this] { folders_->scrollTo(folders_->currentIndex(), QAbstractItemView::PositionAtCenter); },
+                              Qt::QueuedConnection);
 }
 
 void ImportPanel::Button13Click() {

@@ -58,6 +58,7 @@ private:
     Table& items_;
     QWidget* window_;
     bool running_ = false;
+    QString shownFolder_;  // the folder the tree is opened to
     QStringList hiddenNames_;
 
     QComboBox* drives_;

@@ -5,6 +5,7 @@
 #include "platform/table/Table.h"
 #include "platform/ui/Boxes.h"
 #include "support/Fixture.h"
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeView>
 #include <sqlite3.h>
 
 namespace {
@@ -118,6 +120,7 @@ private Q_SLOTS:
 };
 
 void ImportTest::panelOpensAndCloses() {
+    QVERIFY(QDir().mkdir(f->path(QStringLiteral("Папка"))));
     f->window();
     auto* panel = find<QWidget>("Panel59");
     QVERIFY(panel->isHidden());
@@ -132,6 +135,19 @@ void ImportTest::panelOpensAndCloses() {
     QCOMPARE(find<QPushButton>("Button14")->text(), QStringLiteral("Подтвердить"));
     QCOMPARE(find<QPushButton>("Button14")->toolTip(), QStringLiteral("Добавить новую запись"));
     QCOMPARE(find<QPushButton>("Button13")->text(), QStringLiteral("Выход"));
+
+    // The choosers start at the working folder; choosing another folder lists its files.
+    auto* tree = find<QTreeView>("DirectoryListBox1");
+    auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+    QVERIFY(folders);
+    QCOMPARE(folders->filePath(tree->currentIndex()), QDir::currentPath());
+    QVERIFY(QDir::currentPath().startsWith(find<QComboBox>("DriveComboBox1")->currentText()));
+    auto* list = find<QListView>("FileListBox1");
+    auto* files = qobject_cast<QFileSystemModel*>(list->model());
+    QVERIFY(files);
+    QCOMPARE(files->filePath(list->rootIndex()), QDir::currentPath());
+    tree->setCurrentIndex(folders->index(f->path(QStringLiteral("Папка"))));
+    QCOMPARE(files->filePath(list->rootIndex()), f->path(QStringLiteral("Папка")));
 
     clickWidget(find<QPushButton>("Button13"));
     QVERIFY(panel->isHidden());
