@@ -6,6 +6,9 @@
 namespace {
 
 constexpr int64_t kLargestNumber = int64_t(1) << 52;  // n +- 0.5 and n +- 1 stay exact as doubles
+// Parsing and evaluating recurse once per level of parentheses: a bound keeps a hostile text
+// from running the stack out, far above what any filter of the program needs.
+constexpr int kMaxNesting = 200;
 
 bool isLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -81,11 +84,13 @@ private:
         skipBlanks();
         if (pos_ == text_.size()) fail(QStringLiteral("условие обрывается"));
         if (text_[pos_] == u'(') {
+            if (++nesting_ > kMaxNesting) fail(QStringLiteral("слишком много вложенных скобок"));
             ++pos_;
             int inner = parseOr();
             skipBlanks();
             if (pos_ == text_.size() || text_[pos_] != u')') fail(QStringLiteral("не хватает закрывающей скобки"));
             ++pos_;
+            --nesting_;
             return inner;
         }
         if (text_[pos_] == u')') fail(QStringLiteral("закрывающая скобка без открывающей"));
@@ -158,6 +163,7 @@ private:
     const FilterExpression::ColumnResolver& resolve_;
     FilterExpression& out_;
     qsizetype pos_ = 0;
+    int nesting_ = 0;
 };
 
 FilterExpression FilterExpression::parse(QStringView text, const ColumnResolver& resolve) {
