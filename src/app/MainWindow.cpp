@@ -4,7 +4,10 @@
 #include "buffs/BuffCasting.h"
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
+#include "catalogue/CatalogueGrid.h"
 #include "catalogue/ItemListMenu.h"
+#include "editor/ImportPanel.h"
+#include "editor/ItemEditor.h"
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
 #include "presets/PresetMenu.h"
@@ -14,6 +17,7 @@
 #include "platform/ui/TableListView.h"
 #include "sheet/Sheet.h"
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
                                  this);
     nameDialog_ = std::make_unique<NameDialog>(this, [this](const QString& name) { presetMenu_->store().SavePreset(name); });
     presetMenu_->setNameDialog(nameDialog_.get());
+    buildTablePages();
     buildHelpPage();
 
     for (auto [page, help, exit] : {std::tuple{editorPage_, "Button8", "BtExit2"}, std::tuple{buffPage_, "Button11", "Button10"}}) {
@@ -95,6 +100,13 @@ QPushButton* MainWindow::addButton(QWidget* page, const QString& name, const QSt
 }
 
 void MainWindow::buildMainPage() {
+    // The bevels that frame the groups of the page: levels, pools, stats, slots, items, buffs.
+    for (QRect area : {QRect(0, 1, 267, 63), QRect(0, 67, 267, 29), QRect(0, 99, 267, 144), QRect(0, 246, 267, 258),
+                       QRect(270, 1, 220, 473), QRect(493, 1, 220, 473)}) {
+        auto* bevel = new QFrame(mainPage_);
+        bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        bevel->setGeometry(area);
+    }
     sheet_ = new Sheet(mainPage_, this);
     slots_ = new SlotPanel(mainPage_, *sheet_, this);
     buffCasting_ = new BuffCasting(*sheet_, *slots_, this);
@@ -115,6 +127,7 @@ void MainWindow::buildMainPage() {
     steps.DBLookupListBox1Click = [this] { itemView_->DBLookupListBox1Click(); };
     steps.DBLookupListBox2Click = [this] { buffView_->DBLookupListBox2Click(); };
     sheet_->setRefreshSteps(std::move(steps));
+    sheet_->setRefreshCombatValues([this] { slots_->RefreshCombatValues(); });
 
     QPushButton* help = addButton(mainPage_, QStringLiteral("Button7"), QStringLiteral("Help !"), {400, 479, 75, 25}, helpHint);
     connect(help, &QPushButton::clicked, this, [this] { showHelp(HelpMain); });
@@ -122,6 +135,14 @@ void MainWindow::buildMainPage() {
     connect(reset, &QPushButton::clicked, this, [this] { guarded(this, [&] { ResetSheet(); }); });
     QPushButton* exit = addButton(mainPage_, QStringLiteral("BtExit1"), QStringLiteral("Выход"), {639, 479, 75, 25});
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void MainWindow::buildTablePages() {
+    itemEditor_ = new ItemEditor(editorPage_, *table1_, *itemMenu_, this);
+    importPanel_ = new ImportPanel(editorPage_, *table1_, this);
+    buffGrid_ = createBuffGrid(*table2_, buffPage_);
+    buffMenu_->attachTo(buffGrid_);
+    addBuffLegends(buffPage_);
 }
 
 void MainWindow::buildHelpPage() {

@@ -4,6 +4,9 @@
 #include <memory>
 
 class BuffCasting;
+class CatalogueGrid;
+class ImportPanel;
+class ItemEditor;
 class BuffListMenu;
 class BuffView;
 class ItemListMenu;
@@ -36,6 +39,7 @@ private:
                            const QString& hint = QString());
     void buildMainPage();
     void buildHelpPage();
+    void buildTablePages();
     void pageChanged(int index);
     void TabSheet6Show();
     void TabSheet2Show();
@@ -61,7 +65,10 @@ private:
     BuffCasting* buffCasting_ = nullptr;
     ItemView* itemView_ = nullptr;
     ItemListMenu* itemMenu_ = nullptr;
+    PresetMenu* presetMenu_ = nullptr;
     BuffView* buffView_ = nullptr;
     BuffListMenu* buffMenu_ = nullptr;
-    PresetMenu* presetMenu_ = nullptr;
+    ItemEditor* itemEditor_ = nullptr;
+    ImportPanel* importPanel_ = nullptr;
+    CatalogueGrid* buffGrid_ = nullptr;
 };
