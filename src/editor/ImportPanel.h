@@ -29,8 +29,8 @@ using ImportProgress = std::function<void(int recNo, int count, const QString& n
 // Adds to `items` every row of the foreign catalogue at `path` whose name (cut to the column's
 // width, letters compared without regard to case) the catalogue does not have yet, in the
 // foreign table's order; two foreign rows with one name add only the first. Rows already
-// present keep their values. A failure ends the import and keeps the rows stored before it.
-// `items` is re-read afterwards, so it shows the added rows.
+// present keep their values. New rows are stored a batch at a time, each batch one transaction;
+// a failure ends the import and keeps every row before it.
 ImportOutcome importItems(Table& items, const QString& path, const ImportProgress& progress = {});
 
 // The import panel Panel59 of the item editor page: drive, folder and file choosers, the path

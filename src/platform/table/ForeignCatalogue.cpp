@@ -4,7 +4,6 @@
 #include "platform/table/Table.h"
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -18,8 +17,6 @@ constexpr int kMaxSqlBytes = 100'000;
 constexpr int kMaxColumns = 500;
 constexpr int kMaxExprDepth = 100;
 constexpr int kMaxVdbeOps = 250'000;
-constexpr int kBatchMs = 250;
-constexpr int kBusyTimeoutMs = 2000;
 
 QString quoted(const QString& identifier) {
     return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
@@ -47,10 +44,6 @@ private:
     sqlite3_stmt* st_ = nullptr;
     int rc_ = SQLITE_OK;
 };
-
-int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 }
 
@@ -288,89 +281,4 @@ ForeignCatalogue::Numbers ForeignCatalogue::numbers() const {
         out[size_t(i)] = *value;
     }
     return out;
-}
-
-// --- CatalogueAppender ----------------------------------------------------------------------
-
-CatalogueAppender::CatalogueAppender(Table& items) : path_(items.fileName()) {
-    const TableSchema& schema = items.schema();
-    int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) fail(rc);
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // A large import touches most pages of the name index in every batch; a cache that holds
-    // them keeps SQLite from spilling and re-journaling them within a batch.
-    sqlite3_exec(db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-    QStringList names, params;
-    for (size_t c = 0; c < schema.columns.size(); ++c) {
-        names << quoted(schema.columns[c].name);
-        params << QStringLiteral("?%1").arg(c + 1);
-    }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoted(schema.table), names.join(QLatin1String(", ")), params.join(QLatin1String(", ")));
-    rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &insert_, nullptr);
-    if (rc != SQLITE_OK) fail(rc);
-}
-
-CatalogueAppender::~CatalogueAppender() {
-    sqlite3_finalize(insert_);
-    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db_);
-}
-
-void CatalogueAppender::fail(int rc) const {
-    QString reason;
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: reason = QStringLiteral("файл занят другой копией программы или другой программой"); break;
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM: reason = QStringLiteral("файл или его папка доступны только для чтения"); break;
-    case SQLITE_FULL: reason = QStringLiteral("на диске нет места"); break;
-    case SQLITE_CONSTRAINT: reason = QStringLiteral("каталог не принял запись"); break;
-    default: reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc)); break;
-    }
-    throw Failure(QStringLiteral("Не удалось добавить запись в каталог \"%1\": %2.").arg(path_, reason));
-}
-
-void CatalogueAppender::begin() {
-    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) fail(rc);
-    open_ = true;
-    batchStarted_ = nowMs();
-}
-
-void CatalogueAppender::append(const QString& name, const ForeignCatalogue::Numbers& numbers) {
-    if (!open_) begin();
-    sqlite3_reset(insert_);
-    if (name.isEmpty()) {
-        sqlite3_bind_null(insert_, 1);
-    } else {
-        const QByteArray utf8 = name.toUtf8();
-        sqlite3_bind_text(insert_, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    for (int i = 0; i < ForeignCatalogue::NumberCount; ++i) sqlite3_bind_double(insert_, i + 2, double(numbers[size_t(i)]));
-    const int rc = sqlite3_step(insert_);
-    if (rc != SQLITE_DONE) {
-        // The failed statement is undone alone; the rows before it stay in the open batch
-        // unless SQLite had to give up the whole transaction (then commit() reports that).
-        sqlite3_reset(insert_);
-        fail(rc);
-    }
-    sqlite3_reset(insert_);
-    ++inBatch_;
-    if (nowMs() - batchStarted_ >= kBatchMs) commit();
-}
-
-void CatalogueAppender::commit() {
-    if (!open_) return;
-    open_ = false;
-    const int rc = sqlite3_get_autocommit(db_) ? SQLITE_ABORT : sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    const int batch = inBatch_;
-    inBatch_ = 0;
-    if (rc != SQLITE_OK) {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        fail(rc);
-    }
-    stored_ += batch;
 }

@@ -62,32 +62,3 @@ private:
     std::vector<QString> realNames_;  // the file's spelling of the Name column and the numbers
 };
 
-// Stores new rows in the file of an open item catalogue, several to a transaction, because one
-// commit per row makes a large import take minutes. A batch is committed once it has been open
-// for a quarter of a second and by commit(); a crash loses at most the open batch, never leaves
-// a half-written row. The table's rows in memory are re-read by the caller (Table::Refresh).
-class CatalogueAppender {
-public:
-    explicit CatalogueAppender(Table& items);
-    ~CatalogueAppender();  // rolls back a batch that was not committed
-    CatalogueAppender(const CatalogueAppender&) = delete;
-    CatalogueAppender& operator=(const CatalogueAppender&) = delete;
-
-    // Stores one row (name already cut to the column's width). A row the file refuses, such as
-    // one that breaks a constraint, is dropped and reported; the batch before it stays open.
-    void append(const QString& name, const ForeignCatalogue::Numbers& numbers);
-    void commit();
-    int stored() const { return stored_; }  // rows committed so far
-
-private:
-    [[noreturn]] void fail(int rc) const;
-    void begin();
-
-    QString path_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* insert_ = nullptr;
-    bool open_ = false;
-    int64_t batchStarted_ = 0;
-    int inBatch_ = 0;
-    int stored_ = 0;
-};

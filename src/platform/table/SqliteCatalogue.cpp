@@ -75,6 +75,9 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     if (rc != SQLITE_OK)
         c->failOpen(QStringLiteral("не удаётся открыть файл (%1)").arg(QString::fromUtf8(sqlite3_errstr(rc))));
     sqlite3_busy_timeout(c->db_, kBusyTimeoutMs);
+    // A large import touches most pages of the name index in every batch; a cache that holds
+    // them keeps SQLite from spilling and re-reading them.
+    sqlite3_exec(c->db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(c->db_, 1);
 
     auto reasonFor = [&](int code) -> QString {
@@ -272,14 +275,18 @@ void SqliteCatalogue::transaction(const std::function<void()>& body) {
     }
 }
 
-int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
+sqlite3_stmt* SqliteCatalogue::insertStatement() {
     QStringList names, params;
     for (size_t c = 0; c < schema_.columns.size(); ++c) {
         names << quoted(schema_.columns[c].name);
         params << QStringLiteral("?%1").arg(c + 1);
     }
-    sqlite3_stmt* st = statement(insert_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(quoted(schema_.table), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
+    return statement(insert_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoted(schema_.table), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
+}
+
+int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
+    sqlite3_stmt* st = insertStatement();
     int64_t rowid = 0;
     transaction([&] {
         bindRow(st, row, 1);
@@ -289,6 +296,28 @@ int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
         rowid = sqlite3_last_insert_rowid(db_);
     });
     return rowid;
+}
+
+std::vector<int64_t> SqliteCatalogue::insertMany(const std::vector<CatalogueRow>& rows, int& refused) {
+    sqlite3_stmt* st = insertStatement();
+    std::vector<int64_t> rowids;
+    rowids.reserve(rows.size());
+    refused = -1;
+    transaction([&] {
+        for (const CatalogueRow& row : rows) {
+            bindRow(st, row, 1);
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            // A constraint failure undoes that one statement only: the rows before it stay.
+            if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+                refused = int(rowids.size());
+                return;
+            }
+            if (rc != SQLITE_DONE) failWrite(rc);
+            rowids.push_back(sqlite3_last_insert_rowid(db_));
+        }
+    });
+    return rowids;
 }
 
 void SqliteCatalogue::update(int64_t rowid, const QString& expectedName, const CatalogueRow& row) {

@@ -36,6 +36,10 @@ public:
     bool changedElsewhere();
 
     int64_t insert(const CatalogueRow& row);
+    // Stores new rows in one transaction and returns the rowids of those stored. When the file
+    // refuses a row by a constraint of its own, the rows before it are stored and `refused` is
+    // set to its index (else -1); any other failure throws and stores none of them.
+    std::vector<int64_t> insertMany(const std::vector<CatalogueRow>& rows, int& refused);
     // Both fail when the row with `rowid` no longer holds `expectedName` (null: a blank name),
     // which means another copy of the program deleted or renamed it.
     void update(int64_t rowid, const QString& expectedName, const CatalogueRow& row);
@@ -48,6 +52,7 @@ private:
     [[noreturn]] void failOpen(const QString& reason) const;
     [[noreturn]] void failWrite(int rc) const;
     sqlite3_stmt* statement(sqlite3_stmt*& cache, const QString& sql);
+    sqlite3_stmt* insertStatement();
     void transaction(const std::function<void()>& body);
     void begin();
     void commit();

@@ -7,6 +7,7 @@
 #include <QCollatorSortKey>
 #include <QLocale>
 #include <QMultiHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -303,6 +304,70 @@ void Table::notify() {
     }
     if (stateMoved) Q_EMIT stateChanged();
     if (currentMoved) Q_EMIT currentChanged();
+}
+
+// --- many rows at once -----------------------------------------------------------------------
+
+int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
+    settle();
+    if (rows.empty()) return 0;
+    QSet<QString> names;
+    for (CatalogueRow& row : rows) {
+        for (int c = 0; c < d->columns(); ++c) {
+            const TableColumn& col = d->schema->columns[size_t(c)];
+            if (col.text) row.text[size_t(c)] = CellFormat::cutToWidth(row.text[size_t(c)], col.width);
+        }
+        if (!d->schema->uniqueName) continue;
+        const QString key = folded(row.text[0]);
+        if (d->byName.contains(key) || names.contains(key))
+            throw Failure(QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2». Записи не сохранены.")
+                              .arg(fileName(), row.text[0]));
+        names.insert(key);
+    }
+    int refused = -1;
+    const std::vector<int64_t> ids = d->store->insertMany(rows, refused);  // throws, leaving everything as it was
+
+    const int currentSlot = d->currentIdentity();
+    std::vector<int> added;
+    added.reserve(rows.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int slot = int(d->slots());
+        d->rowid.push_back(ids[i]);
+        for (int c = 0; c < d->columns(); ++c) {
+            if (d->schema->columns[size_t(c)].text) d->text[size_t(c)].push_back(std::move(rows[i].text[size_t(c)]));
+            else d->num[size_t(c)].push_back(rows[i].num[size_t(c)]);
+        }
+        d->alive.push_back(1);
+        if (d->schema->uniqueName) d->byName.insert(folded(d->nameOf(slot)), slot);
+        added.push_back(slot);
+    }
+    // Sorting the new rows by key and merging them in costs far less than placing each alone.
+    if (d->schema->sortedByName) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(added.size());
+        for (int slot : added) keys.push_back(d->collator.sortKey(d->nameOf(slot)));
+        std::vector<size_t> byKey(added.size());
+        std::iota(byKey.begin(), byKey.end(), size_t(0));
+        std::stable_sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
+        std::vector<int> sorted;
+        sorted.reserve(added.size());
+        for (size_t k : byKey) sorted.push_back(added[k]);
+        added.swap(sorted);
+    }
+    const auto middle = d->order.insert(d->order.end(), added.begin(), added.end());
+    std::inplace_merge(d->order.begin(), middle, d->order.end(), [&](int a, int b) { return d->before(a, b); });
+    d->passesValid = false;
+    d->rebuildVisible();
+    if (currentSlot >= 0) d->makeCurrentAt(currentSlot);
+    else if (d->current == kNoRow) d->firstCurrent();
+    d->currentDirty = true;
+    notify();
+    if (refused >= 0) {
+        const QString message = QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(fileName(), rows[size_t(refused)].text[0]);
+        if (!refusal) throw Failure(message);
+        *refusal = message;
+    }
+    return int(added.size());
 }
 
 // --- filter ---------------------------------------------------------------------------------

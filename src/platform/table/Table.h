@@ -17,6 +17,8 @@
 // "Visible rows" are the rows the filter lets through (all rows while filtering is off), in the
 // table's order, followed by the pending new row while one is being inserted.
 
+struct CatalogueRow;  // platform/table/SqliteCatalogue.h
+
 struct TableColumn {
     QString name;
     bool text = false;  // TEXT column; every other column is REAL
@@ -88,6 +90,14 @@ public:
     void Delete();   // deletes the current row (or drops a pending new row); none: Failure
     void Refresh();  // settles, re-reads the file, keeps the current row where it can
     void settle();   // posts a pending row with written cells, cancels an untouched one
+
+    // Stores many new rows at once, as one transaction: each row holds a value for every
+    // column (CatalogueRow, indexed by column), texts are cut at their widths. In the item
+    // table a name that is already there, or twice in `rows`, fails before anything is
+    // written. When the file refuses a row by a constraint of its own, the rows before it are
+    // stored and the refusal is a Failure, or, with `refusal` given, its message is put there
+    // instead. Returns how many rows were stored; the current row stays where it was.
+    int appendRows(std::vector<CatalogueRow> rows, QString* refusal = nullptr);
 
     // Whether any row (whatever the filter) has `value` in `column`, text compared without regard
     // to letter case. O(1) for the item table's Name.

@@ -1,0 +1,62 @@
+// Many new rows at once: stored in one transaction, merged into the table's order in memory
+// exactly as a fresh read of the file would place them.
+#include "platform/Failure.h"
+#include "platform/table/SqliteCatalogue.h"
+#include "platform/table/Table.h"
+#include "support/Fixture.h"
+#include <cmath>
+
+namespace {
+CatalogueRow item(const QString& name, double tip) {
+    CatalogueRow row;
+    row.num.assign(TableSchema::items().columns.size(), std::nan(""));
+    row.text.assign(TableSchema::items().columns.size(), QString());
+    row.text[0] = name;
+    row.num.back() = tip;
+    return row;
+}
+QStringList names(Table& t) {
+    QStringList out;
+    for (int r = 0; r < t.RecordCount(); ++r) out << t.displayText(r, 0);
+    return out;
+}
+}
+
+class AppendRowsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mergedInOrderAndFound() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Shmot.db");
+        runSql(path, itemSchemaSql() + itemRow("Ель", {{"Tip", 1}}) + itemRow("ж", {{"Tip", 2}}) + itemRow("Alpha", {{"Tip", 3}}));
+        auto t = Table::open(path, TableSchema::items());
+        t->setFilter("Tip=1 or Tip=2");
+        t->setCurrentRow(1);  // "ж"
+        QCOMPARE(t->appendRows({item("ёж", 2), item("а", 1), item("Zeta", 2), item("Б", 9)}), 4);
+        QCOMPARE(names(*t), (QStringList{"а", "ёж", "Ель", "ж", "Zeta"}));  // ё collates as е
+        QCOMPARE(t->FieldByName(u"Name").AsString(), QString("ж"));  // the current row stays
+        QVERIFY(t->Locate(u"Name", "ЁЖ"));
+        t->setFiltered(false);
+        const QStringList inMemory = names(*t);
+        auto fresh = Table::open(path, TableSchema::items());
+        fresh->setFiltered(false);
+        QCOMPARE(inMemory, names(*fresh));
+        QCOMPARE(inMemory.size(), 7);
+    }
+
+    void clashingNamesWriteNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Shmot.db");
+        runSql(path, itemSchemaSql() + itemRow("Меч", {{"Tip", 4}}));
+        auto t = Table::open(path, TableSchema::items());
+        QVERIFY_THROWS_EXCEPTION(Failure, t->appendRows({item("Щит", 4), item("мЕЧ", 4)}));
+        QVERIFY_THROWS_EXCEPTION(Failure, t->appendRows({item("Щит", 4), item("щит", 4)}));
+        auto fresh = Table::open(path, TableSchema::items());
+        fresh->setFiltered(false);
+        QCOMPARE(names(*fresh), QStringList{"Меч"});
+        QCOMPARE(t->RecordCount(), 1);
+    }
+};
+
+QTEST_MAIN(AppendRowsTest)
+#include "AppendRowsTest.moc"
