@@ -15,3 +15,6 @@ for variant in plain sanitize; do
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
+# The fuzz targets under ASan and UBSan with clang: the kept corpus, then a short run of each.
+echo "== fuzz: corpus replay and 15 s of fuzzing per target"
+"$root/fuzz/run.sh" "$root/build/test-fuzz" 15
