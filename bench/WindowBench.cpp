@@ -5,6 +5,12 @@
 #include "app/MainWindow.h"
 #include "platform/table/Table.h"
 #include <QAction>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -157,6 +164,46 @@ double plainQueries(const QString& dir, const MainWindow& w) {
     return total;
 }
 
+
+// A foreign catalogue of `rows` new items, and the same rows stored the plainest way: one bare
+// SQLite insert in one transaction into a copy of the catalogue.
+void makeForeign(const QString& path, int rows) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    fill(db, TableSchema::items(), rows,
+         [](int r, const QString& col) -> double {
+             const uint32_t h = mix(uint32_t(r) * 313 + uint32_t(qHash(col)));
+             if (col == QLatin1String("Tip")) return 1 + h % 10;
+             return h % 4 ? 0 : h % 30;
+         },
+         [](int r) { return QStringLiteral("Новинка %1").arg(r, 6, 10, QLatin1Char('0')); });
+    sqlite3_close(db);
+}
+
+double bareInsert(const QString& catalogue, const QString& foreign) {
+    sqlite3* db = nullptr;
+    sqlite3_open(catalogue.toUtf8().constData(), &db);
+    exec(db, QStringLiteral("ATTACH '%1' AS f").arg(foreign));
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM f.Shmot", -1, &read, nullptr);
+    sqlite3_stmt* write = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO main.Shmot VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &write, nullptr);
+    QElapsedTimer t;
+    t.start();
+    exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        for (int c = 0; c < 26; ++c) sqlite3_bind_value(write, c + 1, sqlite3_column_value(read, c));
+        if (sqlite3_step(write) != SQLITE_DONE) qFatal("bare insert: %s", sqlite3_errmsg(db));
+        sqlite3_reset(write);
+    }
+    exec(db, QStringLiteral("COMMIT"));
+    const double ms = t.nsecsElapsed() / 1e6;
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    sqlite3_close(db);
+    return ms;
+}
+
 struct Row {
     QString action;
     std::map<int, std::pair<double, double>> byItems;  // items -> (median ms, ratio)
@@ -196,6 +243,15 @@ double timed(const std::function<void()>& action) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // One preset to load, in the preset file beside this program; whatever was there comes back.
+    const QString presets = QCoreApplication::applicationDirPath() + QStringLiteral("/sl.ini");
+    QFile::remove(presets + QStringLiteral(".bench-saved"));
+    const bool hadPresets = QFile::rename(presets, presets + QStringLiteral(".bench-saved"));
+    {
+        QFile f(presets);
+        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(presets));
+        f.write("[Bench]\r\nTitul=30\r\nStepen=20\r\nS=10\r\nl=5\r\nMt=0\r\nVn=0\r\nZ=7\r\nVz=0\r\nVd=0\r\nO=0\r\n");
+    }
     const int repeats = 15;
     std::vector<Row> rows;
     auto record = [&](const QString& action, int items, const std::vector<double>& times, double baseline) {
@@ -217,7 +273,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 5; ++i) startup.push_back(timed([] { MainWindow w; }));
         MainWindow w;
         w.show();
-        QTest::qWaitForWindowExposed(&w);
+        if (!QTest::qWaitForWindowExposed(&w)) qWarning("window not exposed");
         record(QStringLiteral("start-up (open both, reset)"), items, startup, 0);
 
         auto* spinner = find<QWidget>(w, "UpDownS");
@@ -282,6 +338,78 @@ int main(int argc, char** argv) {
             resets.push_back(timed([&] { click(reset); }));
         }
         record(QStringLiteral("reset (\"Сброс\")"), items, resets, 12 * plainQueries(dir.path(), w));
+
+        // Loading a preset: a reset, then the levels and own stats.
+        std::vector<double> loads;
+        auto* presetMenu = find<QMenu>(w, "SLMenu");
+        for (int i = 0; i < 5; ++i) {
+            step(1);
+            QAction* entry = nullptr;
+            for (QAction* a : presetMenu->actions())
+                if (a->text() == QLatin1String("Bench")) entry = a;
+            if (!entry) qFatal("the preset is not in the menu");
+            loads.push_back(timed([&] { entry->trigger(); }));
+            if (find<QLineEdit>(w, "Edit1")->text() != QLatin1String("30")) qFatal("the preset did not load");
+            click(reset);
+        }
+        record(QStringLiteral("load a preset"), items, loads, 14 * plainQueries(dir.path(), w));
+
+        // The item grid: scrolling, a cell typed and stored with Enter, and a list filter
+        // change while the grid is shown; each with the grid repainted.
+        auto* pages = find<QTabWidget>(w, "PageControl1");
+        auto* grid = find<QTableView>(w, "DBGrid1");
+        pages->setCurrentIndex(1);
+        std::vector<double> scrolls, edits, filters;
+        QScrollBar* bar = grid->verticalScrollBar();
+        for (int i = 0; i < 30; ++i) {
+            const int to = (i * 7919) % std::max(1, bar->maximum());
+            scrolls.push_back(timed([&] {
+                bar->setValue(to);
+                grid->viewport()->repaint();
+            }));
+        }
+        record(QStringLiteral("scroll the item grid"), items, scrolls, 0);
+        for (int i = 0; i < 15; ++i) {
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), 20));
+            edits.push_back(timed([&] {
+                grid->edit(grid->currentIndex());
+                auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                if (!editor) qFatal("no cell editor");
+                editor->setText(QString::number(i + 1));
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                QApplication::sendEvent(editor, &enter);
+                grid->viewport()->repaint();
+            }));
+            if (w.itemTable().State() != TableState::Browse) qFatal("the cell was not stored");
+        }
+        record(QStringLiteral("type a grid cell and store it (Enter)"), items, edits, 0);
+        auto* rings = find<QAction>(w, "N15");
+        for (int i = 0; i < 10; ++i)
+            filters.push_back(timed([&] {
+                rings->trigger();
+                grid->viewport()->repaint();
+            }));
+        record(QStringLiteral("list filter change, grid shown"), items, filters, plainQueries(dir.path(), w) / 2);
+        pages->setCurrentIndex(0);
+
+        if (items == 100000) {
+            // Importing 100,000 new items through the import panel.
+            const QString foreign = QDir(dir.path()).filePath(QStringLiteral("Новые.db"));
+            const QString copy = QDir(dir.path()).filePath(QStringLiteral("Копия.db"));
+            makeForeign(foreign, 100000);
+            QFile::copy(QDir(dir.path()).filePath(QStringLiteral("Shmot.db")), copy);
+            pages->setCurrentIndex(1);
+            click(find<QPushButton>(w, "Button12"));
+            find<QLineEdit>(w, "Edit4")->setText(foreign);
+            const int before = w.itemTable().Locate(u"Name", QStringLiteral("Новинка 000000"));
+            const double importMs = timed([&] { click(find<QPushButton>(w, "Button14")); });
+            if (before || !w.itemTable().Locate(u"Name", QStringLiteral("Новинка 099999")))
+                qFatal("the import did not add the rows");
+            click(find<QPushButton>(w, "Button13"));
+            pages->setCurrentIndex(0);
+            record(QStringLiteral("import 100,000 new items"), items, {importMs}, bareInsert(copy, foreign));
+        }
         QDir::setCurrent(QDir::tempPath());
     }
 
@@ -291,14 +419,22 @@ int main(int argc, char** argv) {
     for (const Row& r : rows) {
         std::printf("%-44s", r.action.toUtf8().constData());
         for (int items : {1000, 10000, 100000}) {
+            if (!r.byItems.count(items)) {
+                std::printf(" %28s", "");
+                continue;
+            }
             const auto [ms, ratio] = r.byItems.at(items);
             if (ratio > 0) std::printf(" %14.2f ms  x%-9.2f", ms, ratio);
             else std::printf(" %14.2f ms  %-10s", ms, "");
-            if (items == 100000 && !r.action.startsWith(QLatin1String("start-up")) && ms > 16) withinFrame = false;
+            if (items == 100000 && !r.action.startsWith(QLatin1String("start-up")) &&
+                !r.action.startsWith(QLatin1String("import")) && ms > 16)
+                withinFrame = false;
         }
         std::printf("\n");
     }
     std::printf(withinFrame ? "every action within one frame (16 ms) at 100,000 items\n"
                             : "SOME ACTION TAKES LONGER THAN ONE FRAME at 100,000 items\n");
+    QFile::remove(presets);
+    if (hadPresets) QFile::rename(presets + QStringLiteral(".bench-saved"), presets);
     return 0;
 }

@@ -35,7 +35,7 @@ const char* const coveredControls[] = {"DBGrid1",     "Button1",      "Button2",
                                        "StaticText1", "StaticText7", "StaticText14", "StaticText24", "Panel27"};
 
 constexpr int kRepaintMs = 16;  // one frame
-constexpr int kBatchMs = 250;   // how long a batch of new rows may stay open
+constexpr int kBatchMs = 1000;  // how long a batch of new rows may stay open
 
 }
 

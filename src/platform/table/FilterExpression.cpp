@@ -1,6 +1,12 @@
 #include "platform/table/FilterExpression.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "platform/Failure.h"
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -66,7 +72,46 @@ private:
         node.children.push_back(first);
         do node.children.push_back(parseAnd());
         while (keyword(u"or"));
+        mergeIntervals(node);
+        if (node.children.size() == 1) return node.children[0];
         return add(std::move(node));
+    }
+
+    // Comparisons of one column joined by "or" whose intervals meet become one comparison, so
+    // that a group of item types costs one pass over the column instead of one per type.
+    void mergeIntervals(Node& orNode) {
+        auto& nodes = out_.nodes_;
+        std::vector<int> others, compares;
+        for (int child : orNode.children) (nodes[size_t(child)].kind == Node::Compare ? compares : others).push_back(child);
+        std::stable_sort(compares.begin(), compares.end(), [&](int a, int b) {
+            const Node& x = nodes[size_t(a)];
+            const Node& y = nodes[size_t(b)];
+            if (x.column != y.column) return x.column < y.column;
+            if (x.lo != y.lo) return x.lo < y.lo;
+            return x.loInclusive && !y.loInclusive;
+        });
+        std::vector<int> merged;
+        for (int c : compares) {
+            Node& next = nodes[size_t(c)];
+            if (!merged.empty()) {
+                Node& last = nodes[size_t(merged.back())];
+                const bool meets = last.column == next.column &&
+                                   (last.hi > next.lo || (last.hi == next.lo && (last.hiInclusive || next.loInclusive)));
+                if (meets) {
+                    if (next.hi > last.hi) {
+                        last.hi = next.hi;
+                        last.hiInclusive = next.hiInclusive;
+                    } else if (next.hi == last.hi) {
+                        last.hiInclusive = last.hiInclusive || next.hiInclusive;
+                    }
+                    last.blankPasses = last.blankPasses || next.blankPasses;
+                    continue;
+                }
+            }
+            merged.push_back(c);
+        }
+        merged.insert(merged.end(), others.begin(), others.end());
+        orNode.children = std::move(merged);
     }
 
     int parseAnd() {
@@ -181,8 +226,16 @@ namespace {
 
 enum class Combine { Set, And, Or };
 
-// One comparison over a whole column, written without branches so that the compiler can use
-// vector instructions: a NaN (blank) fails every comparison, so it only needs the blank rule.
+template <Combine mode>
+inline void combine(uint8_t& out, uint8_t r) {
+    if constexpr (mode == Combine::Set) out = r;
+    else if constexpr (mode == Combine::And) out &= r;
+    else out |= r;
+}
+
+// One comparison over a whole column, without branches: a NaN (blank) fails every comparison,
+// so it only needs the blank rule. The compiler does not vectorise a double comparison with a
+// byte result, so four values at a time go through SSE2, which every x86-64 processor has.
 template <Combine mode>
 void compareColumn(const double* __restrict v, size_t n, double lo, double hi, bool loIn, bool hiIn, bool blank,
                    uint8_t* __restrict out) {
@@ -190,12 +243,34 @@ void compareColumn(const double* __restrict v, size_t n, double lo, double hi, b
     const double above = loIn ? std::nextafter(lo, -std::numeric_limits<double>::infinity()) : lo;
     const double below = hiIn ? std::nextafter(hi, std::numeric_limits<double>::infinity()) : hi;
     const uint8_t bl = blank;
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // The four result bytes for each pattern of four comparison bits.
+    static constexpr auto bytes = [] {
+        std::array<uint32_t, 16> t{};
+        for (uint32_t bits = 0; bits < 16; ++bits)
+            for (uint32_t k = 0; k < 4; ++k) t[bits] |= ((bits >> k) & 1u) << (8 * k);
+        return t;
+    }();
+    const __m128d a = _mm_set1_pd(above), b = _mm_set1_pd(below);
+    const __m128d blankMask = blank ? _mm_castsi128_pd(_mm_set1_epi32(-1)) : _mm_setzero_pd();
+    auto passes = [&](__m128d x) {
+        const __m128d in = _mm_and_pd(_mm_cmpgt_pd(x, a), _mm_cmplt_pd(x, b));
+        return _mm_movemask_pd(_mm_or_pd(in, _mm_and_pd(_mm_cmpunord_pd(x, x), blankMask)));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const uint32_t r = bytes[size_t(passes(_mm_loadu_pd(v + i)) | (passes(_mm_loadu_pd(v + i + 2)) << 2))];
+        uint32_t o;
+        std::memcpy(&o, out + i, 4);
+        if constexpr (mode == Combine::Set) o = r;
+        else if constexpr (mode == Combine::And) o &= r;
+        else o |= r;
+        std::memcpy(out + i, &o, 4);
+    }
+#endif
+    for (; i < n; ++i) {
         const double x = v[i];
-        const uint8_t r = uint8_t((uint8_t(x > above) & uint8_t(x < below)) | (bl & uint8_t(x != x)));
-        if constexpr (mode == Combine::Set) out[i] = r;
-        else if constexpr (mode == Combine::And) out[i] &= r;
-        else out[i] |= r;
+        combine<mode>(out[i], uint8_t((uint8_t(x > above) & uint8_t(x < below)) | (bl & uint8_t(x != x))));
     }
 }
 
@@ -237,9 +312,8 @@ void FilterExpression::evaluateNode(int index, const std::vector<const double*>&
     for (; k < node.children.size(); ++k) {
         const Node& child = nodes_[size_t(node.children[k])];
         if (child.kind != Node::Compare) break;
-        size_t passing = 0;
-        for (size_t i = 0; i < n; ++i) passing += out[i];
-        if (passing < n / 8) break;
+        // Counting costs about as much as a pass, so the density is looked at now and then.
+        if (k % 3 == 1 && size_t(std::count(out, out + n, uint8_t(1))) < n / 8) break;
         compare(child, Combine::And);
     }
     if (k == node.children.size()) return;

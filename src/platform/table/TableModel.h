@@ -21,6 +21,11 @@ public:
     void setHeaders(const QStringList& titles);  // defaults to the column names
     void setEditable(bool on) { editable_ = on; }
 
+    // Views of 100,000 rows ask for every index while laying out: no virtual calls for that.
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override {
+        if (parent.isValid() || row < 0 || row >= rows_ || column < 0 || column >= int(columns_.size())) return {};
+        return createIndex(row, column);
+    }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -148,6 +148,36 @@ private Q_SLOTS:
             QVERIFY2(hits > 0 && hits < n, qPrintable(text));
         }
     }
+
+    // Comparisons of one column joined by "or" are merged into fewer intervals; the merged
+    // condition must pass exactly the rows that one of its comparisons passes, halves and
+    // blanks included.
+    void orGroupsAgreeWithTheirParts() {
+        QRandomGenerator rng(11);
+        const char* const ops[] = {"=", "<=", "<", ">"};
+        std::vector<double> values;
+        for (int k = -8; k <= 24; ++k) values.push_back(k / 2.0);
+        values.push_back(blank);
+        std::vector<const double*> ptrs(TableSchema::items().columns.size(), values.data());
+        for (int round = 0; round < 300; ++round) {
+            QStringList parts;
+            const int terms = 1 + rng.bounded(6);
+            for (int t = 0; t < terms; ++t)
+                parts << QStringLiteral("Tip%1%2").arg(QString::fromLatin1(ops[rng.bounded(4)])).arg(rng.bounded(12) - 2);
+            if (rng.bounded(3) == 0) parts << QStringLiteral("TrS=1");  // another column stays apart
+            const FilterExpression whole = FilterExpression::parse(parts.join(QStringLiteral(" or ")), resolve);
+            std::vector<uint8_t> got(values.size());
+            whole.evaluate(ptrs, values.size(), got.data());
+            std::vector<uint8_t> expected(values.size(), 0);
+            for (const QString& part : parts) {
+                std::vector<uint8_t> one(values.size());
+                FilterExpression::parse(part, resolve).evaluate(ptrs, values.size(), one.data());
+                for (size_t i = 0; i < values.size(); ++i) expected[i] |= one[i];
+            }
+            for (size_t i = 0; i < values.size(); ++i)
+                QVERIFY2(got[i] == expected[i], qPrintable(QStringLiteral("%1 at %2").arg(parts.join(QStringLiteral(" or "))).arg(values[i])));
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(FilterExpressionTest)
