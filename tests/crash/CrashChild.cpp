@@ -1,6 +1,7 @@
 // The other side of the crash-safety tests: a process that keeps writing until it is killed,
 // or a second running copy of the program sharing a catalogue. It reports each completed step
 // on its standard output, one line each, so the test knows what was done before the kill.
+#include "editor/ImportPanel.h"
 #include "platform/Failure.h"
 #include "platform/ini/IniFile.h"
 #include "platform/table/Table.h"
@@ -43,6 +44,21 @@ int refreshRows(const QString& dir, int count) {
     return 0;
 }
 
+// Imports a foreign catalogue, saying after each stored batch how many rows the catalogue has.
+int importRows(const QString& dir, const QString& foreign) {
+    auto table = Table::open(QDir(dir).filePath(QStringLiteral("Shmot.db")), TableSchema::items());
+    table->setFiltered(false);
+    int reported = table->RecordCount();
+    const ImportOutcome outcome = importItems(*table, foreign, [&](int, int, const QString&) {
+        if (table->RecordCount() == reported) return;
+        reported = table->RecordCount();
+        std::printf("committed %d\n", reported);
+        std::fflush(stdout);
+    });
+    std::printf("done %d %s\n", outcome.added, outcome.failure.toUtf8().constData());
+    return outcome.failure.isEmpty() ? 0 : 1;
+}
+
 }
 
 int main(int argc, char** argv) {
@@ -52,10 +68,11 @@ int main(int argc, char** argv) {
         if (args.value(0) == QLatin1String("save-presets")) return savePresets(args.value(1));
         if (args.value(0) == QLatin1String("post-rows")) return postRows(args.value(1), args.value(2), args.value(3).toInt());
         if (args.value(0) == QLatin1String("refresh")) return refreshRows(args.value(1), args.value(2).toInt());
+        if (args.value(0) == QLatin1String("import")) return importRows(args.value(1), args.value(2));
     } catch (const Failure& f) {
         std::fprintf(stderr, "failure: %s\n", f.message().toUtf8().constData());
         return 1;
     }
-    std::fprintf(stderr, "usage: save-presets FILE | post-rows DIR PREFIX COUNT | refresh DIR COUNT\n");
+    std::fprintf(stderr, "usage: save-presets FILE | post-rows DIR PREFIX COUNT | refresh DIR COUNT | import DIR FOREIGN\n");
     return 2;
 }

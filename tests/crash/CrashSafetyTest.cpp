@@ -70,6 +70,48 @@ private Q_SLOTS:
         }
     }
 
+    void importKilledMidWayKeepsWholeBatches() {
+        Fixture f({itemRow(QStringLiteral("Старый меч"), {{"Tip", 4}, {"DastS", 3}})});
+        const QString foreign = f.path(QStringLiteral("Новые.db"));
+        // Enough rows that the import commits some batches before it is killed.
+        QString sql = itemSchemaSql() + QStringLiteral("BEGIN;");
+        constexpr int rows = 150000;
+        for (int i = 0; i < rows; ++i)
+            sql += QStringLiteral("INSERT INTO Shmot(Name, Tip, TrS) VALUES('Новинка %1', %2, %3);").arg(i, 6, 10, QLatin1Char('0')).arg(1 + i % 10).arg(i % 7);
+        runSql(foreign, sql + QStringLiteral("COMMIT;"));
+
+        QProcess p;
+        p.start(child, {QStringLiteral("import"), f.path(QString()), foreign});
+        QVERIFY(p.waitForStarted());
+        const QString last = waitForLines(p, 1);
+        QVERIFY2(last.startsWith(QStringLiteral("committed")), qPrintable(last));
+        QThread::msleep(50 + QRandomGenerator::global()->bounded(200));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        const int reported = last.section(QLatin1Char(' '), 1).toInt();
+
+        const QString catalogue = f.path(QStringLiteral("Shmot.db"));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(catalogue.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QStringLiteral("ok"));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+
+        // What is there is the old row and a whole prefix of the foreign rows, each exactly as
+        // it was: every batch committed before the kill, and nothing of the one it cut short.
+        const int total = countRows(catalogue);
+        QVERIFY2(total >= reported && total < rows + 1, qPrintable(QStringLiteral("%1 rows, %2 reported").arg(total).arg(reported)));
+        const int added = total - 1;
+        QCOMPARE(countRows(catalogue, "Name = 'Старый меч' AND Tip = 4 AND DastS = 3"), 1);
+        const QByteArray prefix = QStringLiteral("Name < 'Новинка %1' AND Name >= 'Новинка' AND Tip = 1 + (CAST(substr(Name, 9) AS INTEGER) %% 10) "
+                                                 "AND TrS = CAST(substr(Name, 9) AS INTEGER) %% 7 AND DastS = 0")
+                                      .arg(added, 6, 10, QLatin1Char('0')).toUtf8().replace("%%", "%");
+        QCOMPARE(countRows(catalogue, prefix.constData()), added);
+    }
+
     void twoCopiesShareACatalogue() {
         Fixture f({itemRow(QStringLiteral("Старый меч"), {{"Tip", 4}})});
         const QString dir = f.path(QString());
