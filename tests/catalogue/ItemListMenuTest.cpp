@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QTabWidget>
 
 namespace {
 std::array<bool, ItemTypeCount> marks(std::initializer_list<int> types) {
@@ -130,6 +131,11 @@ private Q_SLOTS:
         QCOMPARE(listed().first(), QStringLiteral("Без типа"));
         action("N26")->trigger();
         QCOMPARE(listed().size(), 4);
+    }
+
+    void theWayToTheEditor() {
+        action("N1")->trigger();
+        QCOMPARE(f->find<QTabWidget>("PageControl1")->currentWidget()->objectName(), QString("TabSheet2"));
     }
 
     void popupOverTheListOffersTheEditor() {

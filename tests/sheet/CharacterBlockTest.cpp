@@ -136,6 +136,20 @@ private Q_SLOTS:
         QCOMPARE(text("TitStatsIn"), QStringLiteral("0"));
     }
 
+    void holdingAnArrowRepeatsOnePointAStep() {
+        edit("Edit1")->setText("10");  // a pool of 54
+        QWidget* spinner = widget("UpDownS");
+        const QPoint upper(spinner->width() / 2, spinner->height() / 4);
+        QTest::mousePress(spinner, Qt::LeftButton, {}, upper);
+        QTest::qWait(900);
+        QTest::mouseRelease(spinner, Qt::LeftButton, {}, upper);
+        const int own = text("SilaIn").toInt();
+        QVERIFY2(own > 2 && own < 54, qPrintable(text("SilaIn")));
+        QCOMPARE(text("TitStatsIn").toInt(), 54 - own);
+        QTest::qWait(200);  // released: nothing more moves
+        QCOMPARE(text("SilaIn").toInt(), own);
+    }
+
     void negativePoolAfterLoweringLevel() {
         setLevels(10, 1);
         typeOwn("SilaIn", QStringLiteral("50"));
