@@ -3,6 +3,7 @@
 #include "platform/table/Table.h"
 #include "platform/text/WholeNumber.h"
 #include "platform/ui/BoundLabel.h"
+#include "platform/ui/Colours.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/TableListView.h"
 #include "sheet/Sheet.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-const QColor yellow(255, 255, 176);
-const QColor green(128, 255, 128);
-const QColor blue(176, 197, 255);
 
 struct Row {
     const char* panel;
@@ -131,18 +129,18 @@ BuffView::BuffView(QWidget* page, Table& buffs, Sheet& sheet, QWidget* window)
     content_->resize(200, ButtonHeight);
     area_->setWidget(content_);
 
-    requirementHeader_ = panelRow(content_, "Panel37", QStringLiteral("Требует     [еще требуется]"), yellow, Qt::AlignHCenter);
-    bonusHeader_ = panelRow(content_, "Panel36", QStringLiteral("Прибавляет     [с учетом штрафа]"), green, Qt::AlignHCenter);
+    requirementHeader_ = panelRow(content_, "Panel37", QStringLiteral("Требует     [еще требуется]"), Colours::yellow(), Qt::AlignHCenter);
+    bonusHeader_ = panelRow(content_, "Panel36", QStringLiteral("Прибавляет     [с учетом штрафа]"), Colours::green(), Qt::AlignHCenter);
     for (int i = 0; i < RequirementCount; ++i) {
         const Row& r = requirementRows[i];
-        QLabel* row = panelRow(content_, r.panel, QString::fromUtf8(r.caption), yellow);
+        QLabel* row = panelRow(content_, r.panel, QString::fromUtf8(r.caption), Colours::yellow());
         requirementColumns_[i] = boundDisplay(buffs_, r.column, row, r.display, r.displayHint)->column();
         missing_[i] = bracketText(row, r.text, QStringLiteral("Не хватает"));
         requirementRows_[i] = row;
     }
     for (int i = 0; i < BonusCount; ++i) {
         const Row& r = bonusRows[i];
-        QLabel* row = panelRow(content_, r.panel, QString::fromUtf8(r.caption), i < StatCount ? green : blue);
+        QLabel* row = panelRow(content_, r.panel, QString::fromUtf8(r.caption), i < StatCount ? Colours::green() : Colours::blue());
         bonusColumns_[i] = boundDisplay(buffs_, r.column, row, r.display, r.displayHint)->column();
         reduced_[i] = bracketText(row, r.text, i < HintedReducedBonuses ? QStringLiteral("Прибавит на данном уровне") : QString());
         bonusRows_[i] = row;

@@ -32,12 +32,12 @@ GridColumn column(const char* name, const char* title, QColor colour = QColor(),
 void addStatColumns(std::vector<GridColumn>& to, const char* firstRequirementTitle) {
     for (int i = 0; i < 8; ++i)
             to.push_back(column((QByteArray("Tr") + statCodes[i]).constData(), i == 0 ? firstRequirementTitle : statTitles[i],
-                                GridColours::yellow()));
+                                Colours::yellow()));
     for (int i = 0; i < 8; ++i)
         to.push_back(column((QByteArray("Dast") + statCodes[i]).constData(), i == 0 ? "Дает: Силы" : statTitles[i],
-                            GridColours::green(), i == 0));
+                            Colours::green(), i == 0));
     for (int i = 0; i < 6; ++i)
-        to.push_back(column((QByteArray("Dast") + otherBonuses[i]).constData(), otherTitles[i], GridColours::blue()));
+        to.push_back(column((QByteArray("Dast") + otherBonuses[i]).constData(), otherTitles[i], Colours::blue()));
 }
 
 QStringList numbersUpTo(int last) {
@@ -238,11 +238,11 @@ void CatalogueGrid::showEditError() {
 CatalogueGrid* createItemGrid(Table& items, QWidget* page) {
     std::vector<GridColumn> columns;
     columns.push_back(column("Name", "Наименование", QColor(), false, 160));
-    GridColumn tip = column("Tip", "Тип шмота", GridColours::lilac(), true);
+    GridColumn tip = column("Tip", "Тип шмота", Colours::lilac(), true);
     tip.pickList = numbersUpTo(10);
     columns.push_back(tip);
-    columns.push_back(column("TrTitul", "Требует: Титул", GridColours::yellow()));
-    columns.push_back(column("TrStepen", "Степень", GridColours::yellow()));
+    columns.push_back(column("TrTitul", "Требует: Титул", Colours::yellow()));
+    columns.push_back(column("TrStepen", "Степень", Colours::yellow()));
     // "Требует:" already heads the title column.
     addStatColumns(columns, "Силы");
 
@@ -257,13 +257,13 @@ CatalogueGrid* createItemGrid(Table& items, QWidget* page) {
 CatalogueGrid* createBuffGrid(Table& buffs, QWidget* page) {
     std::vector<GridColumn> columns;
     columns.push_back(column("Name", "Наименование", QColor(), false, 160));
-    columns.push_back(column("Rang", "Уровень", GridColours::lilac()));
-    GridColumn tip = column("Tip", "Порох/Мантра", GridColours::lilac());
+    columns.push_back(column("Rang", "Уровень", Colours::lilac()));
+    GridColumn tip = column("Tip", "Порох/Мантра", Colours::lilac());
     tip.pickList = numbersUpTo(2);
     columns.push_back(tip);
-    columns.push_back(column("Rod", "Родственность", GridColours::pink(), false, 82));
+    columns.push_back(column("Rod", "Родственность", Colours::pink(), false, 82));
     addStatColumns(columns, "Требует: Силы");
-    const QColor lilac = GridColours::lilac();
+    const QColor lilac = Colours::lilac();
     columns.push_back(column("RealName", "Название в игре", lilac, true, 160));
     columns.push_back(column("TimeDey", "Время действия", lilac, true));
     columns.push_back(column("TimeRel", "Время перезарядки", lilac, true));
@@ -285,23 +285,23 @@ CatalogueGrid* createBuffGrid(Table& buffs, QWidget* page) {
 
 std::vector<QLabel*> addItemLegends(QWidget* page) {
     return addLegends(page, {
-        {"StaticText1", " Жёлтым цветом отмечены поля с требованиями. ", GridColours::yellow(), 320, 328},
-        {"StaticText7", " Зеленым цветом отмечены поля с прибавляемыми статами. ", GridColours::green(), 341, 401},
-        {"StaticText14", " Синим цветом отмечены поля с иными прибавляемыми параметрами. ", GridColours::blue(), 362, 464},
+        {"StaticText1", " Жёлтым цветом отмечены поля с требованиями. ", Colours::yellow(), 320, 328},
+        {"StaticText7", " Зеленым цветом отмечены поля с прибавляемыми статами. ", Colours::green(), 341, 401},
+        {"StaticText14", " Синим цветом отмечены поля с иными прибавляемыми параметрами. ", Colours::blue(), 362, 464},
         {"StaticText24", " Сиреневым цветом отмечено поле, указывающее тип вещи. Оно обязательно для заполнения! ",
-         GridColours::lilac(), 383, 628},
+         Colours::lilac(), 383, 628},
     });
 }
 
 std::vector<QLabel*> addBuffLegends(QWidget* page) {
     return addLegends(page, {
-        {"StaticText52", " Жёлтым цветом отмечены поля с требованиями. ", GridColours::yellow(), 400, 328},
-        {"StaticText53", " Зеленым цветом отмечены поля с прибавляемыми статами. ", GridColours::green(), 421, 401},
-        {"StaticText54", " Синим цветом отмечены поля с иными прибавляемыми параметрами. ", GridColours::blue(), 442, 464},
+        {"StaticText52", " Жёлтым цветом отмечены поля с требованиями. ", Colours::yellow(), 400, 328},
+        {"StaticText53", " Зеленым цветом отмечены поля с прибавляемыми статами. ", Colours::green(), 421, 401},
+        {"StaticText54", " Синим цветом отмечены поля с иными прибавляемыми параметрами. ", Colours::blue(), 442, 464},
         {"StaticText55", " Сиреневым цветом отмечены поля, указывающие спец параметры пороха/мантры. ",
-         GridColours::lilac(), 463, 550},
+         Colours::lilac(), 463, 550},
         {"StaticText56", " Они обязательны для заполнения! Подробнее о них - в справке по данному окну.",
-         GridColours::lilac(), 484, 537},
+         Colours::lilac(), 484, 537},
     });
 }
 

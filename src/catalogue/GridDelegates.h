@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui/Colours.h"
 #include <QColor>
 #include <QIdentityProxyModel>
 #include <QStringList>
@@ -6,15 +7,6 @@
 #include <QValidator>
 #include <functional>
 #include <vector>
-
-// The colours of the catalogue grids, their legends and the item editor's sub-panels.
-namespace GridColours {
-inline QColor yellow() { return QColor(255, 255, 176); }  // requirements
-inline QColor green() { return QColor(128, 255, 128); }   // stat bonuses
-inline QColor blue() { return QColor(176, 197, 255); }    // other bonuses
-inline QColor lilac() { return QColor(255, 185, 250); }   // the type and a buff's special columns
-inline QColor pink() { return QColor(255, 185, 255); }    // a buff's kinship
-}
 
 // One column of a catalogue grid.
 struct GridColumn {

@@ -54,9 +54,9 @@ const NumberField numberFields[ItemEditor::FieldCount] = {
 };
 
 const SubPanel subPanels[3] = {
-    {"Panel29", GridColours::yellow(), "Требования для надевания шмота", " Требования:", "Требования", {8, 37, 244, 149}},
-    {"Panel30", GridColours::green(), "Добаляемые статы", " Бонусы статов:", "Бонусы статов", {261, 37, 244, 149}},
-    {"Panel31", GridColours::blue(), "Другие добавляемые параметры", " Остальные бонусы:", "Остальные бонусы",
+    {"Panel29", Colours::yellow(), "Требования для надевания шмота", " Требования:", "Требования", {8, 37, 244, 149}},
+    {"Panel30", Colours::green(), "Добаляемые статы", " Бонусы статов:", "Бонусы статов", {261, 37, 244, 149}},
+    {"Panel31", Colours::blue(), "Другие добавляемые параметры", " Остальные бонусы:", "Остальные бонусы",
      {514, 8, 133, 179}},
 };
 
@@ -168,8 +168,8 @@ void ItemEditor::buildPanel(QWidget* page) {
                      QStringLiteral("Сапоги"), QStringLiteral("Кольцо")});
     kind_->setCurrentIndex(-1);
     kind_->setEditText(kindPrompt);
-    paint(kind_, QPalette::Base, GridColours::lilac());
-    paint(kind_, QPalette::Button, GridColours::lilac());
+    paint(kind_, QPalette::Base, Colours::lilac());
+    paint(kind_, QPalette::Button, Colours::lilac());
     // Typed text is no kind: typing over a chosen one leaves none chosen.
     connect(kind_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (kind_->currentIndex() < 0) return;

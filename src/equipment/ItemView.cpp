@@ -2,6 +2,7 @@
 #include "equipment/SlotPanel.h"
 #include "platform/table/Table.h"
 #include "platform/ui/BoundLabel.h"
+#include "platform/ui/Colours.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/TableListView.h"
 #include "sheet/Sheet.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-const QColor yellow(255, 255, 176);
-const QColor green(128, 255, 128);
-const QColor blue(176, 197, 255);
 
 struct Row {
     const char* panel;
@@ -98,11 +96,11 @@ ItemView::ItemView(QWidget* page, Table& items, Sheet& sheet, SlotPanel& slots, 
     content->resize(200, 27 * 20 + 23);
     area_->setWidget(content);
 
-    requirementHeader_ = panelRow(content, "Panel11", QStringLiteral("Требует     [еще требуется]"), yellow);
-    bonusHeader_ = panelRow(content, "Panel12", QStringLiteral("Прибавляет:"), green);
+    requirementHeader_ = panelRow(content, "Panel11", QStringLiteral("Требует     [еще требуется]"), Colours::yellow());
+    bonusHeader_ = panelRow(content, "Panel12", QStringLiteral("Прибавляет:"), Colours::green());
     for (int i = 0; i < RequirementCount; ++i) {
         const Row& r = requirementRows[i];
-        QLabel* row = panelRow(content, r.panel, QString::fromUtf8(r.caption), yellow);
+        QLabel* row = panelRow(content, r.panel, QString::fromUtf8(r.caption), Colours::yellow());
         auto* value = new BoundLabel(&items_, QString::fromLatin1(r.column), row);
         value->setObjectName(QString::fromLatin1(r.display));
         rightAligned(value, {83, 1, 45, 17});
@@ -112,7 +110,7 @@ ItemView::ItemView(QWidget* page, Table& items, Sheet& sheet, SlotPanel& slots, 
     }
     for (int i = 0; i < BonusCount; ++i) {
         const Row& r = bonusRows[i];
-        QLabel* row = panelRow(content, r.panel, QString::fromUtf8(r.caption), i < 8 ? green : blue);
+        QLabel* row = panelRow(content, r.panel, QString::fromUtf8(r.caption), i < 8 ? Colours::green() : Colours::blue());
         auto* value = new BoundLabel(&items_, QString::fromLatin1(r.column), row);
         value->setObjectName(QString::fromLatin1(r.display));
         rightAligned(value, {148, 1, 45, 17});

@@ -1,4 +1,5 @@
 #include "platform/table/ForeignCatalogue.h"
+#include "platform/table/SqliteStatement.h"
 #include "platform/Failure.h"
 #include "platform/table/CellFormat.h"
 #include "platform/table/Table.h"
@@ -18,10 +19,6 @@ constexpr int kMaxColumns = 500;
 constexpr int kMaxExprDepth = 100;
 constexpr int kMaxVdbeOps = 250'000;
 
-QString quoted(const QString& identifier) {
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 const TableColumn& itemColumn(int i) { return TableSchema::items().columns[size_t(i)]; }
 
 // Strict UTF-8: a name with broken bytes is not silently turned into something else.
@@ -30,20 +27,6 @@ bool decodeUtf8(const unsigned char* bytes, int size, QString& out) {
     out = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(bytes), size));
     return !decoder.hasError();
 }
-
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql) { rc_ = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st_, nullptr); }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return st_; }
-    int prepareResult() const { return rc_; }
-
-private:
-    sqlite3_stmt* st_ = nullptr;
-    int rc_ = SQLITE_OK;
-};
 
 }
 
@@ -142,7 +125,7 @@ void ForeignCatalogue::check() {
     // even if another program writes it meanwhile.
     int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) failSqlite(rc);
-    Statement check(db_, QStringLiteral("PRAGMA quick_check(1)"));
+    SqliteStatement check(db_, QStringLiteral("PRAGMA quick_check(1)"));
     if (check.prepareResult() != SQLITE_OK) failSqlite(check.prepareResult());
     rc = sqlite3_step(check.get());
     if (rc != SQLITE_ROW) failSqlite(rc);
@@ -151,7 +134,7 @@ void ForeignCatalogue::check() {
 }
 
 void ForeignCatalogue::findTable() {
-    Statement schema(db_, QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+    SqliteStatement schema(db_, QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
     if (schema.prepareResult() != SQLITE_OK) failSqlite(schema.prepareResult());
     QString shmot;
     bool shmotIsTable = false;
@@ -185,7 +168,7 @@ void ForeignCatalogue::findTable() {
 }
 
 void ForeignCatalogue::mapColumns() {
-    Statement info(db_, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table_)));
+    SqliteStatement info(db_, QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(table_)));
     if (info.prepareResult() != SQLITE_OK) failSqlite(info.prepareResult());
     // realNames_[i] is the file's spelling of item column i (0 = Name), empty when missing.
     realNames_.assign(NumberCount + 1, QString());
@@ -203,7 +186,7 @@ void ForeignCatalogue::mapColumns() {
 
 void ForeignCatalogue::prepareRows() {
     {
-        Statement count(db_, QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table_)));
+        SqliteStatement count(db_, QStringLiteral("SELECT count(*) FROM %1").arg(quotedIdentifier(table_)));
         if (count.prepareResult() != SQLITE_OK) failSqlite(count.prepareResult());
         const int rc = sqlite3_step(count.get());
         if (rc != SQLITE_ROW) failSqlite(rc);
@@ -211,15 +194,15 @@ void ForeignCatalogue::prepareRows() {
         if (n < 0 || n > std::numeric_limits<int>::max()) fail(QStringLiteral("в нём слишком много записей"));
         count_ = int(n);
     }
-    QStringList select{quoted(realNames_[0])};
+    QStringList select{quotedIdentifier(realNames_[0])};
     for (int i = 0; i < NumberCount; ++i) {
         const QString& real = realNames_[size_t(i) + 1];
         if (real.isEmpty()) continue;
         numberColumn_[size_t(i)] = int(select.size());
-        select << quoted(real);
+        select << quotedIdentifier(real);
     }
     // NOT INDEXED: the rows come in the table's own order, never in the order of some index.
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 NOT INDEXED").arg(select.join(QLatin1String(", ")), quoted(table_));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 NOT INDEXED").arg(select.join(QLatin1String(", ")), quotedIdentifier(table_));
     const int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &rows_, nullptr);
     if (rc != SQLITE_OK) failSqlite(rc);
 }

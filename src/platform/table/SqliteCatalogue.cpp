@@ -1,4 +1,5 @@
 #include "platform/table/SqliteCatalogue.h"
+#include "platform/table/SqliteStatement.h"
 #include "platform/Failure.h"
 #include "platform/table/CellFormat.h"
 #include "platform/table/Table.h"
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
-
-QString quoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
 
 QString fromSqlite(const unsigned char* text, int bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
@@ -32,20 +31,6 @@ bool numberFromText(const QString& text, double& value) {
     value = t.toDouble(&ok);
     return ok;
 }
-
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql) { rc_ = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st_, nullptr); }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return st_; }
-    int prepareResult() const { return rc_; }
-
-private:
-    sqlite3_stmt* st_ = nullptr;
-    int rc_ = SQLITE_OK;
-};
 
 }
 
@@ -91,7 +76,7 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     };
 
     {
-        Statement check(c->db_, QStringLiteral("PRAGMA quick_check"));
+        SqliteStatement check(c->db_, QStringLiteral("PRAGMA quick_check"));
         if (check.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(check.prepareResult()));
         rc = sqlite3_step(check.get());
         if (rc != SQLITE_ROW) c->failOpen(reasonFor(rc));
@@ -100,7 +85,7 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
             c->failOpen(QStringLiteral("файл повреждён (%1)").arg(verdict.left(200)));
     }
     {
-        Statement find(c->db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+        SqliteStatement find(c->db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
         if (find.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(find.prepareResult()));
         const QByteArray table = schema.table.toUtf8();
         sqlite3_bind_text(find.get(), 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
@@ -109,7 +94,7 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
         if (rc != SQLITE_ROW) c->failOpen(reasonFor(rc));
     }
     {
-        Statement info(c->db_, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(schema.table)));
+        SqliteStatement info(c->db_, QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(schema.table)));
         if (info.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(info.prepareResult()));
         QSet<QString> present;
         while ((rc = sqlite3_step(info.get())) == SQLITE_ROW)
@@ -120,7 +105,7 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
                 c->failOpen(QStringLiteral("в таблице %1 нет столбца %2").arg(schema.table, col.name));
     }
     {
-        Statement rowid(c->db_, QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quoted(schema.table)));
+        SqliteStatement rowid(c->db_, QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quotedIdentifier(schema.table)));
         if (rowid.prepareResult() != SQLITE_OK)
             c->failOpen(QStringLiteral("таблица %1 создана без rowid, такой каталог не поддерживается").arg(schema.table));
     }
@@ -130,8 +115,8 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
 CatalogueRows SqliteCatalogue::load() {
     const size_t columns = schema_.columns.size();
     QStringList names;
-    for (const TableColumn& col : schema_.columns) names << quoted(col.name);
-    Statement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(names.join(QLatin1String(", ")), quoted(schema_.table)));
+    for (const TableColumn& col : schema_.columns) names << quotedIdentifier(col.name);
+    SqliteStatement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
     auto fail = [&](const QString& reason) {
         throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
     };
@@ -178,7 +163,7 @@ CatalogueRows SqliteCatalogue::load() {
 }
 
 int64_t SqliteCatalogue::dataVersion() {
-    Statement st(db_, QStringLiteral("PRAGMA data_version"));
+    SqliteStatement st(db_, QStringLiteral("PRAGMA data_version"));
     if (st.prepareResult() != SQLITE_OK || sqlite3_step(st.get()) != SQLITE_ROW) return -2;
     return sqlite3_column_int64(st.get(), 0);
 }
@@ -278,11 +263,11 @@ void SqliteCatalogue::transaction(const std::function<void()>& body) {
 sqlite3_stmt* SqliteCatalogue::insertStatement() {
     QStringList names, params;
     for (size_t c = 0; c < schema_.columns.size(); ++c) {
-        names << quoted(schema_.columns[c].name);
+        names << quotedIdentifier(schema_.columns[c].name);
         params << QStringLiteral("?%1").arg(c + 1);
     }
     return statement(insert_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quoted(schema_.table), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
+                                  .arg(quotedIdentifier(schema_.table), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
 }
 
 int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
@@ -323,10 +308,10 @@ std::vector<int64_t> SqliteCatalogue::insertMany(const std::vector<CatalogueRow>
 void SqliteCatalogue::update(int64_t rowid, const QString& expectedName, const CatalogueRow& row) {
     const int n = int(schema_.columns.size());
     QStringList sets;
-    for (int c = 0; c < n; ++c) sets << QStringLiteral("%1 = ?%2").arg(quoted(schema_.columns[size_t(c)].name)).arg(c + 1);
+    for (int c = 0; c < n; ++c) sets << QStringLiteral("%1 = ?%2").arg(quotedIdentifier(schema_.columns[size_t(c)].name)).arg(c + 1);
     sqlite3_stmt* st = statement(update_, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3 AND %4 IS ?%5")
-                                              .arg(quoted(schema_.table), sets.join(QLatin1String(", ")))
-                                              .arg(n + 1).arg(quoted(schema_.columns[0].name)).arg(n + 2));
+                                              .arg(quotedIdentifier(schema_.table), sets.join(QLatin1String(", ")))
+                                              .arg(n + 1).arg(quotedIdentifier(schema_.columns[0].name)).arg(n + 2));
     transaction([&] {
         bindRow(st, row, 1);
         sqlite3_bind_int64(st, n + 1, rowid);
@@ -343,7 +328,7 @@ void SqliteCatalogue::update(int64_t rowid, const QString& expectedName, const C
 
 void SqliteCatalogue::remove(int64_t rowid, const QString& expectedName) {
     sqlite3_stmt* st = statement(remove_, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1 AND %2 IS ?2")
-                                              .arg(quoted(schema_.table), quoted(schema_.columns[0].name)));
+                                              .arg(quotedIdentifier(schema_.table), quotedIdentifier(schema_.columns[0].name)));
     transaction([&] {
         sqlite3_bind_int64(st, 1, rowid);
         bindText(st, 2, expectedName);
