@@ -9,6 +9,7 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -119,13 +120,27 @@ QByteArray lineEndingOf(const QByteArray& data) {
 
 QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
 
+// Up to `limit` bytes from the file's current position. The buffer grows with what the file
+// holds rather than starting at the limit: the preset file is read for every value, and a
+// limit-sized buffer per read costs more than the whole file.
+QByteArray readAtMost(QFile& file, qint64 limit) {
+    QByteArray data;
+    while (data.size() < limit) {
+        const qint64 left = std::max<qint64>(file.size() - file.pos(), 4096);
+        const QByteArray chunk = file.read(std::min(limit - data.size(), left));
+        if (chunk.isEmpty()) break;
+        data += chunk;
+    }
+    return data;
+}
+
 // What reading found: the bytes, or nothing for a missing or unreadable file.
 QByteArray readForReading(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile()) return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray data = file.read(IniFile::maxFileSize);
+    QByteArray data = readAtMost(file, IniFile::maxFileSize);
     if (file.error() != QFileDevice::NoError) return {};
     if (!file.atEnd()) {
         // Cut short on purpose: keep whole lines only.
@@ -161,7 +176,7 @@ QByteArray readForWriting(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Не удалось прочитать файл наборов «%1» перед записью: %2.")
                           .arg(nativePath(path), file.errorString()));
-    QByteArray data = file.read(IniFile::maxFileSize + 1);
+    QByteArray data = readAtMost(file, IniFile::maxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw Failure(QStringLiteral("Не удалось прочитать файл наборов «%1» перед записью: %2.")
                           .arg(nativePath(path), file.errorString()));
