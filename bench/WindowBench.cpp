@@ -238,6 +238,23 @@ double timed(const std::function<void()>& action) {
     return t.nsecsElapsed() / 1e6;
 }
 
+// One import of `foreign` through the panel of a new window on the catalogues in the current
+// folder; its time in ms.
+double importThroughPanel(const QString& foreign) {
+    MainWindow w;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) qWarning("window not exposed");
+    find<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    click(find<QPushButton>(w, "Button12"));
+    find<QLineEdit>(w, "Edit4")->setText(foreign);
+    const int before = w.itemTable().Locate(u"Name", QStringLiteral("Новинка 000000"));
+    const double ms = timed([&] { click(find<QPushButton>(w, "Button14")); });
+    if (before || !w.itemTable().Locate(u"Name", QStringLiteral("Новинка 099999")))
+        qFatal("the import did not add the rows");
+    click(find<QPushButton>(w, "Button13"));
+    return ms;
+}
+
 }
 
 int main(int argc, char** argv) {
@@ -394,21 +411,22 @@ int main(int argc, char** argv) {
         pages->setCurrentIndex(0);
 
         if (items == 100000) {
-            // Importing 100,000 new items through the import panel.
+            // Importing 100,000 new items through the import panel, each time into a fresh
+            // copy of the catalogue in a window of its own, and the same rows inserted bare.
             const QString foreign = QDir(dir.path()).filePath(QStringLiteral("Новые.db"));
-            const QString copy = QDir(dir.path()).filePath(QStringLiteral("Копия.db"));
             makeForeign(foreign, 100000);
-            QFile::copy(QDir(dir.path()).filePath(QStringLiteral("Shmot.db")), copy);
-            pages->setCurrentIndex(1);
-            click(find<QPushButton>(w, "Button12"));
-            find<QLineEdit>(w, "Edit4")->setText(foreign);
-            const int before = w.itemTable().Locate(u"Name", QStringLiteral("Новинка 000000"));
-            const double importMs = timed([&] { click(find<QPushButton>(w, "Button14")); });
-            if (before || !w.itemTable().Locate(u"Name", QStringLiteral("Новинка 099999")))
-                qFatal("the import did not add the rows");
-            click(find<QPushButton>(w, "Button13"));
-            pages->setCurrentIndex(0);
-            record(QStringLiteral("import 100,000 new items"), items, {importMs}, bareInsert(copy, foreign));
+            std::vector<double> imports, inserts;
+            for (int round = 0; round < 3; ++round) {
+                QTemporaryDir fresh;
+                for (const QString file : {QStringLiteral("Shmot.db"), QStringLiteral("Obkast.db")})
+                    QFile::copy(QDir(dir.path()).filePath(file), QDir(fresh.path()).filePath(file));
+                const QString copy = QDir(fresh.path()).filePath(QStringLiteral("Копия.db"));
+                QFile::copy(QDir(dir.path()).filePath(QStringLiteral("Shmot.db")), copy);
+                QDir::setCurrent(fresh.path());
+                imports.push_back(importThroughPanel(foreign));
+                inserts.push_back(bareInsert(copy, foreign));
+            }
+            record(QStringLiteral("import 100,000 new items"), items, imports, median(inserts));
         }
         QDir::setCurrent(QDir::tempPath());
     }
@@ -417,7 +435,7 @@ int main(int argc, char** argv) {
                 "100,000 items");
     bool withinFrame = true;
     for (const Row& r : rows) {
-        std::printf("%-44s", r.action.toUtf8().constData());
+        std::printf("%s", r.action.leftJustified(44).toUtf8().constData());
         for (int items : {1000, 10000, 100000}) {
             if (!r.byItems.count(items)) {
                 std::printf(" %28s", "");
