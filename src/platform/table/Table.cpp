@@ -1,6 +1,7 @@
 #include "platform/table/Table.h"
 #include "platform/Failure.h"
 #include "platform/table/CellFormat.h"
+#include "platform/table/CollationKeys.h"
 #include "platform/table/FilterExpression.h"
 #include "platform/table/SqliteCatalogue.h"
 #include <QCollator>
@@ -228,9 +229,7 @@ struct Table::Impl {
         std::iota(order.begin(), order.end(), 0);
         if (schema->sortedByName) {
             // One sort key per name is much cheaper than collating at every comparison.
-            std::vector<QCollatorSortKey> keys;
-            keys.reserve(slots());
-            for (size_t s = 0; s < slots(); ++s) keys.push_back(collator.sortKey(text[0][s]));
+            const std::vector<QCollatorSortKey> keys = collationKeys(collator, text[0]);
             std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
                 const int c = keys[size_t(a)].compare(keys[size_t(b)]);
                 return c != 0 ? c < 0 : rowid[size_t(a)] < rowid[size_t(b)];
@@ -343,9 +342,10 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
     }
     // Sorting the new rows by key and merging them in costs far less than placing each alone.
     if (d->schema->sortedByName) {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(added.size());
-        for (int slot : added) keys.push_back(d->collator.sortKey(d->nameOf(slot)));
+        std::vector<QString> names;
+        names.reserve(added.size());
+        for (int slot : added) names.push_back(d->nameOf(slot));
+        const std::vector<QCollatorSortKey> keys = collationKeys(d->collator, names);
         std::vector<size_t> byKey(added.size());
         std::iota(byKey.begin(), byKey.end(), size_t(0));
         std::stable_sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });

@@ -4,6 +4,8 @@
 #include "platform/table/SqliteCatalogue.h"
 #include "platform/table/Table.h"
 #include "support/Fixture.h"
+#include <QCollator>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,6 +57,35 @@ private Q_SLOTS:
         fresh->setFiltered(false);
         QCOMPARE(names(*fresh), QStringList{"Меч"});
         QCOMPARE(t->RecordCount(), 1);
+    }
+
+    // Batches this large are keyed on several threads: the order must still be the collator's,
+    // in the merged table and in a fresh read alike.
+    void largeBatchInCollationOrder() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Shmot.db");
+        runSql(path, itemSchemaSql() + itemRow("Ель", {{"Tip", 1}}) + itemRow("ZZ", {{"Tip", 1}}));
+        const QString letters = QStringLiteral("аАбеЕёЁжЖяЯzZaA");
+        std::vector<CatalogueRow> rows;
+        QStringList expected{"Ель", "ZZ"};
+        for (int i = 0; i < 50000; ++i) {
+            QString name;
+            for (int k = i * 7919 % 50021; name.size() < 4; k /= int(letters.size())) name += letters[k % letters.size()];
+            name += QString::number(i);
+            rows.push_back(item(name, 1));
+            expected << name;
+        }
+        QCollator collator{QLocale(QLocale::Russian)};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+
+        auto t = Table::open(path, TableSchema::items());
+        t->setFiltered(false);
+        QCOMPARE(t->appendRows(std::move(rows)), 50000);
+        QCOMPARE(names(*t), expected);
+        auto fresh = Table::open(path, TableSchema::items());
+        fresh->setFiltered(false);
+        QCOMPARE(names(*fresh), expected);
     }
 };
 
