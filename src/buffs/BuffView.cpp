@@ -5,6 +5,7 @@
 #include "platform/ui/BoundLabel.h"
 #include "platform/ui/Colours.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/RowStack.h"
 #include "platform/ui/TableListView.h"
 #include "sheet/Sheet.h"
 #include <QAction>
@@ -161,8 +162,8 @@ void BuffView::DBLookupListBox2Click() {
     const int32_t end = penaltyEndLevel(rang, sheet_.CharacterRank());
     penaltyEnd_->setText(end != 0 ? bracketed(end) : QString());
 
-    int rows = 0;
     bool met = true;
+    std::array<bool, RequirementCount> required{};
     for (int i = 0; i < RequirementCount; ++i) {
         const int32_t q = Field(&buffs_, requirementColumns_[i]).AsInteger();
         const int32_t t = totals[i];
@@ -172,36 +173,16 @@ void BuffView::DBLookupListBox2Click() {
         } else {
             missing_[i]->clear();
         }
-        if (q != 0) {
-            requirementRows_[i]->move(0, rows * RowHeight + RowHeight);
-            requirementRows_[i]->show();
-            ++rows;
-        } else {
-            requirementRows_[i]->hide();
-        }
+        required[i] = q != 0;
     }
-    if (rows > 0) {
-        requirementHeader_->move(0, 0);
-        requirementHeader_->show();
-        bonusHeader_->move(0, rows * RowHeight + RowHeight);
-        ++rows;
-    } else {
-        requirementHeader_->hide();
-        bonusHeader_->move(0, 0);
-    }
-    bonusHeader_->show();
+    std::array<bool, BonusCount> gives{};
     for (int i = 0; i < BonusCount; ++i) {
         const int32_t v = Field(&buffs_, bonusColumns_[i]).AsInteger();
-        if (v != 0) {
-            bonusRows_[i]->move(0, rows * RowHeight + RowHeight);
-            bonusRows_[i]->show();
-            ++rows;
-        } else {
-            bonusRows_[i]->hide();
-        }
+        gives[i] = v != 0;
         const int32_t p = sheet_.WithPenalty(v, rang);
         reduced_[i]->setText(p != v ? bracketed(p) : QString());
     }
+    const int rows = RowStack{requirementHeader_, requirementRows_, bonusHeader_, bonusRows_, RowHeight}.place(required, gives);
     PlaceKastanutButton(rows, met);
 }
 

@@ -46,9 +46,9 @@ private:
     int rangColumn_ = -1;
     std::array<int, RequirementCount> requirementColumns_{};
     std::array<int, BonusCount> bonusColumns_{};
-    std::array<QLabel*, RequirementCount> requirementRows_{};
+    std::array<QWidget*, RequirementCount> requirementRows_{};
     std::array<QLabel*, RequirementCount> missing_{};
-    std::array<QLabel*, BonusCount> bonusRows_{};
+    std::array<QWidget*, BonusCount> bonusRows_{};
     std::array<QLabel*, BonusCount> reduced_{};
     QPushButton* kastanut_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/ui/BoundLabel.h"
 #include "platform/ui/Colours.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/RowStack.h"
 #include "platform/ui/TableListView.h"
 #include "sheet/Sheet.h"
 #include <QLabel>
@@ -131,8 +132,8 @@ void ItemView::DBLookupListBox1Click() {
     const std::array<int32_t, RequirementCount> current = {c.Titul, c.Stepen, c.TotalStats[S], c.TotalStats[L],
                                                           c.TotalStats[Mt], c.TotalStats[Vn], c.TotalStats[Z],
                                                           c.TotalStats[Vz], c.TotalStats[Vd], c.TotalStats[O]};
-    int rows = 0;
     bool met = true;
+    std::array<bool, RequirementCount> required{};
     for (int i = 0; i < RequirementCount; ++i) {
         const int32_t r = items_.FieldByName(QString::fromLatin1(requirementRows[i].column)).AsInteger();
         if (r > current[i]) {
@@ -141,33 +142,12 @@ void ItemView::DBLookupListBox1Click() {
         } else {
             missing_[i]->clear();
         }
-        if (r != 0) {
-            requirementRows_[i]->move(0, rows * 20 + 20);
-            requirementRows_[i]->show();
-            ++rows;
-        } else {
-            requirementRows_[i]->hide();
-        }
+        required[i] = r != 0;
     }
-    if (rows > 0) {
-        requirementHeader_->move(0, 0);
-        requirementHeader_->show();
-        bonusHeader_->move(0, rows * 20 + 20);
-        ++rows;
-    } else {
-        requirementHeader_->hide();
-        bonusHeader_->move(0, 0);
-    }
-    bonusHeader_->show();
-    for (int i = 0; i < BonusCount; ++i) {
-        if (items_.FieldByName(QString::fromLatin1(bonusRows[i].column)).AsInteger() != 0) {
-            bonusRows_[i]->move(0, rows * 20 + 20);
-            bonusRows_[i]->show();
-            ++rows;
-        } else {
-            bonusRows_[i]->hide();
-        }
-    }
+    std::array<bool, BonusCount> gives{};
+    for (int i = 0; i < BonusCount; ++i)
+        gives[i] = items_.FieldByName(QString::fromLatin1(bonusRows[i].column)).AsInteger() != 0;
+    const int rows = RowStack{requirementHeader_, requirementRows_, bonusHeader_, bonusRows_, 20}.place(required, gives);
     PlaceNadetButton(rows, met);
 }
 

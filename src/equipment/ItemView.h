@@ -37,8 +37,8 @@ private:
     QScrollArea* area_ = nullptr;
     QLabel* requirementHeader_ = nullptr;
     QLabel* bonusHeader_ = nullptr;
-    std::array<QLabel*, RequirementCount> requirementRows_{};
+    std::array<QWidget*, RequirementCount> requirementRows_{};
     std::array<QLabel*, RequirementCount> missing_{};
-    std::array<QLabel*, BonusCount> bonusRows_{};
+    std::array<QWidget*, BonusCount> bonusRows_{};
     QPushButton* nadet_ = nullptr;
 };
