@@ -22,18 +22,8 @@ class BuffViewTest : public QObject {
         return !w->isHidden() && w->geometry().y() == top;
     }
     void choose(const QString& buff) {
-        auto* list = f->find<QListView>(QStringLiteral("DBLookupListBox2"));
-        QAbstractItemModel* model = list->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, list->modelColumn());
-            if (model->data(index).toString() == buff) {
-                list->scrollTo(index);
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-                QCOMPARE(f->window().buffTable().FieldByName(u"Name").AsString(), buff);
-                return;
-            }
-        }
-        QFAIL(qPrintable(QStringLiteral("no buff %1 in the list").arg(buff)));
+        QVERIFY2(clickListEntry(f->find<QListView>(QStringLiteral("DBLookupListBox2")), buff), qPrintable(buff));
+        QCOMPARE(f->window().buffTable().FieldByName(u"Name").AsString(), buff);
     }
     void setLevels(int titul, int stepen) {
         f->find<QLineEdit>(QStringLiteral("Edit1"))->setText(QString::number(titul));

@@ -24,18 +24,8 @@ class ItemViewTest : public QObject {
     bool hidden(const char* name) { return widget(name)->isHidden(); }
 
     void choose(const QString& item) {
-        auto* list = f->find<QListView>(QStringLiteral("DBLookupListBox1"));
-        QAbstractItemModel* model = list->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, list->modelColumn());
-            if (model->data(index).toString() == item) {
-                list->scrollTo(index);
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-                QCOMPARE(f->window().itemTable().FieldByName(u"Name").AsString(), item);
-                return;
-            }
-        }
-        QFAIL(qPrintable(QStringLiteral("no item %1 in the list").arg(item)));
+        QVERIFY2(clickListEntry(f->find<QListView>(QStringLiteral("DBLookupListBox1")), item), qPrintable(item));
+        QCOMPARE(f->window().itemTable().FieldByName(u"Name").AsString(), item);
     }
     void putOn(const QString& item) {
         choose(item);

@@ -4,6 +4,7 @@
 #include "platform/ui/Boxes.h"
 #include "presets/PresetMenu.h"
 #include "support/Fixture.h"
+#include "support/Immutable.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
@@ -16,9 +17,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -42,20 +40,6 @@ void writeIni(const QByteArray& bytes) {
     QFile file(iniPath());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// The immutable flag is the one thing that keeps root from writing a file.
-bool setImmutable(const QString& path, bool on) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
 }
 
 void removeIni() {

@@ -77,6 +77,18 @@ MainWindow& Fixture::window() {
     return *window_;
 }
 
+bool clickListEntry(QListView* list, const QString& text) {
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, list->modelColumn());
+        if (model->data(index).toString() != text) continue;
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        return true;
+    }
+    return false;
+}
+
 void clickWidget(QWidget* w, Qt::MouseButton button) { QTest::mouseClick(w, button, {}, w->rect().center()); }
 
 void clickSpinner(QWidget* spinner, int direction, Qt::MouseButton button) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/MainWindow.h"
 #include <QApplication>
+#include <QListView>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,9 @@ private:
     QString previousDir_;
     std::unique_ptr<MainWindow> window_;
 };
+
+// Scrolls to the entry of a list view that shows `text` and clicks it; false if none does.
+bool clickListEntry(QListView* list, const QString& text);
 
 // Clicks a widget in its middle (or in the upper / lower half of a spinner).
 void clickWidget(QWidget* w, Qt::MouseButton button = Qt::LeftButton);
