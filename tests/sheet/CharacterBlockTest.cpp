@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 class CharacterBlockTest : public QObject {
     Q_OBJECT
@@ -148,6 +149,33 @@ private Q_SLOTS:
         QCOMPARE(text("TitStatsIn").toInt(), 54 - own);
         QTest::qWait(200);  // released: nothing more moves
         QCOMPARE(text("SilaIn").toInt(), own);
+    }
+
+    // The error box of a held step takes the button's release; the spinner must not go on
+    // stepping (and opening box after box) once the box is closed.
+    void errorBoxEndsAHold() {
+        edit("Edit2")->setText(QStringLiteral("abc"));
+        QCOMPARE(Boxes::takeRecordedErrors().size(), 1);
+        Boxes::setRecordErrors(false);
+        QVERIFY(QTest::qWaitForWindowActive(&f->window()));
+        int boxes = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ++boxes;
+                box->close();
+            }
+        });
+        closer.start(20);
+        QWidget* spinner = widget("UpDown1");
+        const QPoint upper(spinner->width() / 2, spinner->height() / 4);
+        QTest::mousePress(spinner, Qt::LeftButton, {}, upper);
+        QTest::qWait(900);
+        closer.stop();
+        QTest::mouseRelease(spinner, Qt::LeftButton, {}, upper);
+        Boxes::setRecordErrors(true);
+        QCOMPARE(boxes, 1);
+        QCOMPARE(edit("Edit1")->text(), QStringLiteral("2"));
     }
 
     void negativePoolAfterLoweringLevel() {

@@ -7,11 +7,13 @@ namespace {
 std::deque<bool> queuedAnswers;
 bool recording = false;
 QStringList recorded;
+int errorCount = 0;
 }
 
 namespace Boxes {
 
 void showError(QWidget* parent, const QString& message) {
+    ++errorCount;
     if (recording) {
         recorded << message;
         return;
@@ -20,6 +22,8 @@ void showError(QWidget* parent, const QString& message) {
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();
 }
+
+int errorsShown() { return errorCount; }
 
 bool confirm(QWidget* parent, const QString& question) {
     if (!queuedAnswers.empty()) {

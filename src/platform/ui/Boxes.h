@@ -13,6 +13,10 @@ namespace Boxes {
 void showError(QWidget* parent, const QString& message);
 bool confirm(QWidget* parent, const QString& question);
 
+// How many error boxes have been shown (or recorded) so far: a caller can tell whether a call
+// ended in one.
+int errorsShown();
+
 // Test hooks.
 void queueAnswer(bool yes);
 void setRecordErrors(bool on);

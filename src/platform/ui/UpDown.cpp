@@ -1,5 +1,6 @@
 #include "platform/ui/UpDown.h"
 #include "platform/text/WholeNumber.h"
+#include "platform/ui/Boxes.h"
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <algorithm>
@@ -30,19 +31,31 @@ void UpDown::step(int direction) {
 
 void UpDown::repeatStep() {
     repeat_.setInterval(50);
-    if (heldDirection_ != 0) step(heldDirection_);
+    if (heldDirection_ != 0) stepHeld();
+}
+
+void UpDown::stepHeld() {
+    const int errors = Boxes::errorsShown();
+    step(heldDirection_);
+    // An error box takes the mouse, so the button's release never reaches the spinner: the
+    // hold ends with the box.
+    if (Boxes::errorsShown() != errors) endHold();
 }
 
 void UpDown::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     heldDirection_ = e->position().y() < height() / 2.0 ? 1 : -1;
     update();
-    step(heldDirection_);
-    repeat_.start(400);
+    stepHeld();
+    if (heldDirection_ != 0) repeat_.start(400);
 }
 
 void UpDown::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() == Qt::LeftButton) endHold();
+}
+
+void UpDown::endHold() {
+    if (heldDirection_ == 0 && !repeat_.isActive()) return;
     heldDirection_ = 0;
     repeat_.stop();
     update();

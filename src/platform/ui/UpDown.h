@@ -28,6 +28,8 @@ protected:
 
 private:
     void repeatStep();
+    void stepHeld();
+    void endHold();
 
     QLineEdit* edit_ = nullptr;
     int minimum_ = 0;
