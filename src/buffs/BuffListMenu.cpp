@@ -4,6 +4,7 @@
 #include "platform/table/Table.h"
 #include "platform/ui/Guard.h"
 #include "sheet/Sheet.h"
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QMenu>
 
@@ -29,11 +30,11 @@ QAction* BuffListMenu::addEntry(const char* name, const QString& caption) {
     return entry;
 }
 
-void BuffListMenu::attachTo(QWidget* view) {
+void BuffListMenu::attachTo(QAbstractScrollArea* view) {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
         view->setFocus(Qt::PopupFocusReason);
-        menu_->popup(view->mapToGlobal(at));
+        menu_->popup(view->viewport()->mapToGlobal(at));  // a scroll area reports viewport positions
     });
 }
 

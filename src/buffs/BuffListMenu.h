@@ -2,6 +2,7 @@
 #include <QObject>
 
 class BuffView;
+class QAbstractScrollArea;
 class QAction;
 class QMenu;
 class QWidget;
@@ -18,7 +19,7 @@ public:
 
     QMenu* menu() const { return menu_; }
     // Makes the menu the right-click menu of `view` (the list or the grid).
-    void attachTo(QWidget* view);
+    void attachTo(QAbstractScrollArea* view);
     void N23Click();
     void N27Click();
 

@@ -2,6 +2,7 @@
 #include "platform/table/Table.h"
 #include "platform/ui/Guard.h"
 #include "sheet/Sheet.h"
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QMenu>
 
@@ -45,11 +46,11 @@ QAction* ItemListMenu::addAction(QMenu* to, const char* name, const QString& cap
     return action;
 }
 
-void ItemListMenu::attachTo(QWidget* view) {
+void ItemListMenu::attachTo(QAbstractScrollArea* view) {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
         view->setFocus(Qt::PopupFocusReason);
-        menu_->popup(view->mapToGlobal(at));
+        menu_->popup(view->viewport()->mapToGlobal(at));  // a scroll area reports viewport positions
     });
 }
 

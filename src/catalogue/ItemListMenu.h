@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+class QAbstractScrollArea;
 class QAction;
 class QMenu;
 class QWidget;
@@ -19,7 +20,7 @@ public:
 
     QMenu* menu() const { return menu_; }
     // Makes the menu the right-click menu of `view` (the list or the grid).
-    void attachTo(QWidget* view);
+    void attachTo(QAbstractScrollArea* view);
 
     // The grid over which "Редактировать" and "Удалить" are offered, and what runs them.
     void setGrid(QWidget* grid) { grid_ = grid; }

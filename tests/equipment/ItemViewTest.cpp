@@ -113,6 +113,29 @@ private Q_SLOTS:
         else QVERIFY(shownAt("Nadet", nadetTop));
     }
 
+    // The right button never chooses an entry; a left click on the entry that is already current
+    // lays the view out again, as the table may have been moved onto it from the grid.
+    void listClicks() {
+        choose(QStringLiteral("Шапка"));
+        QVERIFY(shownAt("Nadet", 43));
+        auto* list = f->find<QListView>(QStringLiteral("DBLookupListBox1"));
+        QModelIndex empty;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->index(row, list->modelColumn()).data().toString() == QStringLiteral("Пустышка"))
+                empty = list->model()->index(row, list->modelColumn());
+        QVERIFY(empty.isValid());
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualRect(empty).center());
+        QCOMPARE(f->window().itemTable().FieldByName(u"Name").AsString(), QStringLiteral("Шапка"));
+
+        f->window().itemTable().setCurrentRow(empty.row());
+        QCOMPARE(list->currentIndex(), empty);
+        QVERIFY(shownAt("Nadet", 43));  // still laid out for the cap
+        choose(QStringLiteral("Пустышка"));
+        QVERIFY(hidden("Nadet"));
+        QVERIFY(shownAt("Panel12", 0));
+        QVERIFY(hidden("Panel14"));
+    }
+
     void puttingOnCountsItsBonuses() {
         setLevels(15, 1);
         putOn(QStringLiteral("Шлем стража"));

@@ -2,6 +2,7 @@
 #include "platform/table/Table.h"
 #include "platform/table/TableModel.h"
 #include "platform/ui/Guard.h"
+#include <QMouseEvent>
 
 TableListView::TableListView(Table* table, QWidget* parent)
     : QListView(parent), table_(table),
@@ -47,9 +48,16 @@ void TableListView::userMoved(const QModelIndex& current) {
 
 // The base handlers may select by position after the table has moved rows (a pending row that
 // took its sorted place), so put the selection back on the table's current row afterwards.
+// Only the left button selects: the right one opens the list's menu over the entry chosen before.
+// A click on the entry that is already current chooses it again: the program may have moved the
+// table onto that row without laying out what shows it.
 void TableListView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QModelIndex before = currentIndex();
     QListView::mousePressEvent(event);
     followTable();
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (at.isValid() && at == before && at == currentIndex()) guarded(this, [&] { Q_EMIT rowChosen(); });
 }
 
 void TableListView::keyPressEvent(QKeyEvent* event) {
