@@ -76,9 +76,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     pages_->setCurrentIndex(MainPageIndex);
     TabSheet6Show();
 
-    // The start-up reset.
-    ResetSheet();
-    presetMenu_->RebuildPresetMenu();
+    // The start-up reset. Only a catalogue that cannot be opened ends the program; any other
+    // failure here (a catalogue cell beyond 32 bits, an unreadable preset file) is shown and the
+    // program starts, so the player can mend it in the editor.
+    guarded(this, [&] { ResetSheet(); });
+    guarded(this, [&] { presetMenu_->RebuildPresetMenu(); });
 }
 
 MainWindow::~MainWindow() = default;

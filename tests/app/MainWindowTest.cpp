@@ -3,6 +3,7 @@
 #include "platform/ui/Boxes.h"
 #include "support/Fixture.h"
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -122,6 +123,17 @@ private Q_SLOTS:
         } catch (const std::exception& e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("Obkast.db")), e.what());
         }
+    }
+
+    // A cell beyond 32 bits in the first listed item fails the start-up reset's item view; the
+    // program still starts, shows why, and the player can mend the cell in the editor.
+    void badCellAtStartIsShownNotFatal() {
+        Fixture bad({itemRow(QStringLiteral("Амулет"), {{"Tip", 2}, {"DastS", 3e9}})});
+        bad.window();
+        const QStringList errors = Boxes::takeRecordedErrors();
+        QVERIFY2(!errors.isEmpty(), "no error shown");
+        QCOMPARE(bad.find<QLineEdit>(QStringLiteral("Edit1"))->text(), QStringLiteral("1"));
+        QVERIFY(bad.window().isVisible());
     }
 };
 
