@@ -1,6 +1,7 @@
 #include "platform/table/CollationKeys.h"
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -33,8 +34,15 @@ std::vector<QCollatorSortKey> collationKeys(const QCollator& collator, const std
         }
     };
     std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) threads.emplace_back(keyPart, w);
+    threads.reserve(workers - 1);
+    size_t started = 1;
+    try {
+        for (; started < workers; ++started) threads.emplace_back(keyPart, started);
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts left are keyed here.
+    }
     keyPart(0);
+    for (size_t w = started; w < workers; ++w) keyPart(w);
     for (std::thread& t : threads) t.join();
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);

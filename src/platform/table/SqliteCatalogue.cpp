@@ -114,6 +114,9 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
 
 CatalogueRows SqliteCatalogue::load() {
     const size_t columns = schema_.columns.size();
+    // Taken before the rows: a commit by another copy while they are read then shows as a
+    // change at the next look, at worst one re-read too many, never one missed.
+    const int64_t version = dataVersion();
     QStringList names;
     for (const TableColumn& col : schema_.columns) names << quotedIdentifier(col.name);
     SqliteStatement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
@@ -158,7 +161,7 @@ CatalogueRows SqliteCatalogue::load() {
         }
     }
     if (rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(db_)));
-    loadedVersion_ = dataVersion();
+    loadedVersion_ = version;
     return rows;
 }
 
@@ -278,6 +281,9 @@ int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) failWrite(rc);
+        // A catalogue made by hand may drop a row quietly (ON CONFLICT IGNORE, a trigger).
+        if (sqlite3_changes(db_) != 1)
+            throw Failure(QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(path_, row.text[0]));
         rowid = sqlite3_last_insert_rowid(db_);
     });
     return rowid;
@@ -294,7 +300,7 @@ std::vector<int64_t> SqliteCatalogue::insertMany(const std::vector<CatalogueRow>
             const int rc = sqlite3_step(st);
             sqlite3_reset(st);
             // A constraint failure undoes that one statement only: the rows before it stay.
-            if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+            if ((rc & 0xff) == SQLITE_CONSTRAINT || (rc == SQLITE_DONE && sqlite3_changes(db_) != 1)) {
                 refused = int(rowids.size());
                 return;
             }

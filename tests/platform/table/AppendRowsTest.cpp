@@ -59,6 +59,28 @@ private Q_SLOTS:
         QCOMPARE(t->RecordCount(), 1);
     }
 
+    // A catalogue made by hand whose trigger drops some rows: a dropped row is refused, never
+    // kept in memory as if it had been stored.
+    void rowDroppedByTheFileIsRefused() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Shmot.db");
+        runSql(path, itemSchemaSql() + itemRow("Меч", {{"Tip", 4}}) +
+                         "CREATE TRIGGER dropX BEFORE INSERT ON Shmot WHEN NEW.Name LIKE 'x%' BEGIN SELECT RAISE(IGNORE); END;");
+        auto t = Table::open(path, TableSchema::items());
+        t->setFiltered(false);
+        QString refusal;
+        QCOMPARE(t->appendRows({item("Альфа", 1), item("xБета", 1), item("Гамма", 1)}, &refusal), 1);
+        QVERIFY2(refusal.contains("xБета"), qPrintable(refusal));
+        t->Insert();
+        t->FieldByName(u"Name").setString("xДельта");
+        QVERIFY_THROWS_EXCEPTION(Failure, t->Post());
+        t->Cancel();
+        QCOMPARE(names(*t), (QStringList{"Альфа", "Меч"}));
+        auto fresh = Table::open(path, TableSchema::items());
+        fresh->setFiltered(false);
+        QCOMPARE(names(*fresh), (QStringList{"Альфа", "Меч"}));
+    }
+
     // Batches this large are keyed on several threads: the order must still be the collator's,
     // in the merged table and in a fresh read alike.
     void largeBatchInCollationOrder() {
