@@ -35,7 +35,8 @@ const char* const coveredControls[] = {"DBGrid1",     "Button1",      "Button2",
                                        "StaticText1", "StaticText7", "StaticText14", "StaticText24", "Panel27"};
 
 constexpr int kRepaintMs = 16;  // one frame
-constexpr int kBatchMs = 1000;  // how long a batch of new rows may stay open
+constexpr int kBatchMs = 1000;      // how long a batch of new rows may stay open
+constexpr size_t kBatchRows = 50000;  // and how many it may hold, to bound the memory it takes
 
 }
 
@@ -98,7 +99,7 @@ ImportOutcome importItems(Table& items, const QString& path, const ImportProgres
             }
             ++out.handled;
             if (progress) progress(foreign->RecNo(), out.count, full);
-            if (!batch.empty() && batchAge.elapsed() >= kBatchMs) {
+            if (!batch.empty() && (batchAge.elapsed() >= kBatchMs || batch.size() >= kBatchRows)) {
                 store();
                 inBatch.clear();
             }

@@ -76,6 +76,11 @@ SlotPanel::SlotPanel(QWidget* page, Sheet& sheet, QWidget* window) : QObject(pag
     combat->setGeometry(1, 173, 203, 78);
     combat->setFrameStyle(QFrame::Panel | QFrame::Raised);
     combat->setLineWidth(2);
+    // The lowered inner bevel, under the labels made after it.
+    auto* inner = new QFrame(combat);
+    inner->setGeometry(2, 2, 203 - 4, 78 - 4);
+    inner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    inner->setLineWidth(2);
     for (int i = 0; i < CombatCount; ++i) {
         const CombatPlace& place = combatPlaces[i];
         auto* caption = new QLabel(QString::fromUtf8(place.caption), combat);
