@@ -197,14 +197,18 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
         const QModelIndex at = folderModel_->index(shownFolder_);
         if (at.isValid()) folders_->scrollTo(at, QAbstractItemView::PositionAtCenter);
     });
-    // A click and a move by keys both choose a file.
+    // A click and a move by keys both choose a file. The first entry that the list makes
+    // current as it takes the focus is no move: it must not replace a path being typed.
     auto chooseFile = [this](const QModelIndex& index) {
         guarded(window_, [&] {
             if (index.isValid()) FileListBox1Click(fileModel_->filePath(index));
         });
     };
     connect(files_, &QListView::clicked, this, chooseFile);
-    connect(files_->selectionModel(), &QItemSelectionModel::currentChanged, this, chooseFile);
+    connect(files_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [chooseFile](const QModelIndex& current, const QModelIndex& previous) {
+                if (previous.isValid()) chooseFile(current);
+            });
 
     if (auto* open = editorPage->findChild<QPushButton*>(QStringLiteral("Button12")))
         connect(open, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button12Click(); }); });

@@ -204,6 +204,13 @@ void ImportTest::choosesFileInFileList() {
         if (i.data().toString() == QStringLiteral("Другой.DB")) other = i;
     }
     QVERIFY(other.isValid());
+    // Reaching the list by Tab leaves a typed path alone; a move by keys chooses a file.
+    auto* path = find<QLineEdit>("Edit4");
+    path->setText(QStringLiteral("набранный путь.db"));
+    list->setFocus(Qt::TabFocusReason);
+    QCOMPARE(path->text(), QStringLiteral("набранный путь.db"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(QDir::fromNativeSeparators(path->text()), model->filePath(list->currentIndex()));
     list->scrollTo(other);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(other).center());
     QCOMPARE(QDir::fromNativeSeparators(find<QLineEdit>("Edit4")->text()), f->path(QStringLiteral("Другой.DB")));
