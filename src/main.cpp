@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
+#include "app/ProgramIcon.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    app.setWindowIcon(programIcon());  // the name dialog and the boxes too
     try {
         MainWindow window;
         window.show();

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/HelpTexts.h"
 #include "app/NameDialog.h"
+#include "app/ProgramIcon.h"
 #include "buffs/BuffCasting.h"
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
@@ -34,6 +35,7 @@ const QString helpHint = QStringLiteral("Руководство пользова
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("\"Зорвик\" для \"Лармии\""));
+    setWindowIcon(programIcon());
     QFont font = this->font();
     // A face of the width the layout was drawn for, where the system has it.
     font.setFamilies({QStringLiteral("Liberation Sans"), font.family()});

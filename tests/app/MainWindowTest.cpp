@@ -28,6 +28,7 @@ private Q_SLOTS:
 
     void pagesAtStart() {
         QCOMPARE(f->window().windowTitle(), QStringLiteral("\"Зорвик\" для \"Лармии\""));
+        QVERIFY(!f->window().windowIcon().pixmap(32).toImage().isNull());
         const QStringList captions{"Главная", "Редактор шмота", "Порошки и мантры", "ЧТО и КАК !"};
         const QStringList names{"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet6"};
         for (int i = 0; i < 4; ++i) {
