@@ -67,7 +67,7 @@ std::unique_ptr<ForeignCatalogue> ForeignCatalogue::open(const QString& path) {
 
     // An absolute path never reads as an SQLite URI, whatever the library's build options.
     const QByteArray file = info.absoluteFilePath().toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &f->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &f->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) f->failSqlite(rc);
     sqlite3_extended_result_codes(f->db_, 1);
     f->harden();

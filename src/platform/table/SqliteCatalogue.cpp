@@ -55,8 +55,9 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     if (!info.isReadable()) c->failOpen(QStringLiteral("нет доступа к файлу"));
 
     // No SQLITE_OPEN_CREATE: a catalogue file is never made here. A write-protected file opens
-    // for reading only, and then every write fails with a clear message.
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db_, SQLITE_OPEN_READWRITE, nullptr);
+    // for reading only, and then every write fails with a clear message. A connection is only
+    // ever used by the thread that opened it, so it needs no lock of its own.
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         c->failOpen(QStringLiteral("не удаётся открыть файл (%1)").arg(QString::fromUtf8(sqlite3_errstr(rc))));
     sqlite3_busy_timeout(c->db_, kBusyTimeoutMs);
