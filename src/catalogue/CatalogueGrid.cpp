@@ -4,6 +4,7 @@
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/ViewCursor.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -151,12 +152,7 @@ void CatalogueGrid::followTable() {
         row >= 0 && row < model_->rowCount() ? model_->index(row, std::clamp(column_, 0, model_->columnCount() - 1)) : QModelIndex();
     if (!target.isValid() && !now.isValid()) return;
     following_ = true;
-    if (target.isValid()) {
-        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
-        scrollTo(target);
-    } else {
-        selectionModel()->clear();
-    }
+    putViewCursor(this, target);
     following_ = false;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/table/Table.h"
 #include "platform/table/TableModel.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/ViewCursor.h"
 #include <QMouseEvent>
 
 TableListView::TableListView(Table* table, QWidget* parent)
@@ -27,12 +28,7 @@ void TableListView::followTable() {
     const QModelIndex target = row >= 0 && row < model_->rowCount() ? model_->index(row, 0) : QModelIndex();
     if (target == currentIndex() && (!target.isValid() || selectionModel()->isSelected(target))) return;
     following_ = true;
-    if (target.isValid()) {
-        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
-        scrollTo(target);
-    } else {
-        selectionModel()->clear();
-    }
+    putViewCursor(this, target);
     following_ = false;
 }
 
