@@ -204,6 +204,8 @@ private Q_SLOTS:
         QTest::newRow("letters among digits") << "1x2" << "12" << false;
         QTest::newRow("two signs") << "+-" << "+-" << true;
         QTest::newRow("bare exponent") << "1e" << "1e" << true;
+        QTest::newRow("beyond 32 bits") << "3e9" << "3e9" << true;
+        QTest::newRow("below 32 bits") << "-2147483649" << "-2147483649" << true;
     }
     void numberCellRefuses() {
         QFETCH(QString, typed);

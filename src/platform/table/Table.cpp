@@ -630,6 +630,11 @@ void Table::setCellFromText(int row, int column, const QString& text) {
         const auto parsed = CellFormat::parseNumber(text);
         if (!parsed)
             throw Failure(QStringLiteral("«%1» — это не число (столбец %2).").arg(text, col.name));
+        // Every number is read back as a whole 32-bit one: a number past that would fail every
+        // later reading of the row, so it is refused here, where it is typed.
+        if (!std::isnan(*parsed) && !CellFormat::wholeNumber(*parsed))
+            throw Failure(QStringLiteral("«%1» — слишком большое по модулю число (столбец %2): допустимы целые "
+                                         "от -2147483648 до 2147483647.").arg(text, col.name));
         value = *parsed;
     }
     setCurrentRow(row);
