@@ -9,6 +9,7 @@
 #include "platform/ui/TableListView.h"
 #include "sheet/Sheet.h"
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -127,8 +128,11 @@ BuffView::BuffView(QWidget* page, Table& buffs, Sheet& sheet, QWidget* window)
     area_->setFrameShape(QFrame::NoFrame);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_ = new QWidget;
-    content_->resize(200, ButtonHeight);
+    // The content takes the area's width, less the scroll bar once the rows need one, and
+    // "Кастануть" stretches with it; its height is as far as the rows and the button reach.
+    area_->setWidgetResizable(true);
     area_->setWidget(content_);
+    content_->installEventFilter(this);
 
     requirementHeader_ = panelRow(content_, "Panel37", QStringLiteral("Требует     [еще требуется]"), Colours::yellow(), Qt::AlignHCenter);
     bonusHeader_ = panelRow(content_, "Panel36", QStringLiteral("Прибавляет     [с учетом штрафа]"), Colours::green(), Qt::AlignHCenter);
@@ -195,5 +199,10 @@ void BuffView::PlaceKastanutButton(int rows, bool met) {
         kastanut_->hide();
     }
     // The area scrolls only as far as the rows and the button reach.
-    content_->resize(content_->width(), top + ButtonHeight);
+    content_->setMinimumHeight(top + ButtonHeight);
+}
+
+bool BuffView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && kastanut_ && event->type() == QEvent::Resize) kastanut_->resize(content_->width() - 1, ButtonHeight);
+    return QObject::eventFilter(watched, event);
 }

@@ -32,6 +32,9 @@ public:
     void DBLookupListBox2Click();
     void PlaceKastanutButton(int rows, bool met);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Table& buffs_;
     Sheet& sheet_;

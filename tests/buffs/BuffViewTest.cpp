@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
 
 class BuffViewTest : public QObject {
     Q_OBJECT
@@ -45,6 +47,26 @@ private Q_SLOTS:
         const QStringList errors = Boxes::takeRecordedErrors();
         f.reset();
         QCOMPARE(errors, QStringList());
+    }
+
+    // More rows than the area shows: the scroll bar takes its width from the area and
+    // "Кастануть" narrows with it; with few rows it has its full width again.
+    void castButtonStretchesWithTheArea() {
+        Fixture tall({}, {buffRow(QStringLiteral("Длинный"), {{"Tip", 1}, {"TrS", -1}, {"TrL", -1}, {"TrMt", -1}, {"TrVn", -1},
+                                                             {"TrZ", -1}, {"TrVz", -1}, {"TrVd", -1}, {"TrO", -1}, {"DastS", 1},
+                                                             {"DastL", 1}, {"DastMt", 1}, {"DastVn", 1}, {"DastZ", 1}}),
+                          buffRow(QStringLiteral("Короткий"), {{"Tip", 1}, {"DastS", 1}})});
+        auto* area = tall.find<QScrollArea>(QStringLiteral("ScrollBox5"));
+        auto* cast = tall.find<QPushButton>(QStringLiteral("Kastanut"));
+        QVERIFY(clickListEntry(tall.find<QListView>(QStringLiteral("DBLookupListBox2")), QStringLiteral("Длинный")));
+        QVERIFY(!cast->isHidden());
+        QCOMPARE(cast->y(), 14 * 20 + 23);
+        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+        QCOMPARE(cast->width(), area->viewport()->width() - 1);
+        QVERIFY(cast->width() < 199);
+        QVERIFY(clickListEntry(tall.find<QListView>(QStringLiteral("DBLookupListBox2")), QStringLiteral("Короткий")));
+        QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
+        QCOMPARE(cast->width(), 199);
     }
 
     // The penalty-end text and the reduced bonuses follow the rank band of the larger level.
