@@ -1,6 +1,7 @@
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
 #include "platform/table/Table.h"
+#include "platform/text/WholeNumber.h"
 #include "platform/ui/BoundLabel.h"
 #include "platform/ui/Colours.h"
 #include "platform/ui/Guard.h"
@@ -138,7 +139,7 @@ void ItemView::DBLookupListBox1Click() {
         const int32_t r = items_.FieldByName(QString::fromLatin1(requirementRows[i].column)).AsInteger();
         if (r > current[i]) {
             met = false;
-            missing_[i]->setText(QStringLiteral("[%1]").arg(int64_t(r) - current[i]));
+            missing_[i]->setText(QStringLiteral("[%1]").arg(subSaturated(r, current[i])));
         } else {
             missing_[i]->clear();
         }
