@@ -42,9 +42,9 @@ void TableListView::userMoved(const QModelIndex& current) {
     if (!ok) followTable();
 }
 
-// The base handlers may select by position after the table has moved rows (a pending row that
-// took its sorted place), so put the selection back on the table's current row afterwards.
-// Only the left button selects: the right one opens the list's menu over the entry chosen before.
+// Only the left button selects: the right one opens the list's menu over the entry chosen
+// before. The base handler may select by position after the table has moved rows (a pending row
+// that took its sorted place), so the selection goes back on the table's current row afterwards.
 // A click on the entry that is already current chooses it again: the program may have moved the
 // table onto that row without laying out what shows it.
 void TableListView::mousePressEvent(QMouseEvent* event) {
