@@ -172,7 +172,6 @@ void MainWindow::buildHelpPage() {
     };
     for (const HelpPage& h : helps) {
         auto* text = new QPlainTextEdit(h.text());
-        text->setObjectName(QString::fromLatin1(h.name) + QStringLiteral("Text"));
         text->setFrameStyle(QFrame::NoFrame);
         text->setBackgroundRole(QPalette::Button);
         text->viewport()->setBackgroundRole(QPalette::Button);
