@@ -196,6 +196,17 @@ void CatalogueGrid::keyPressEvent(QKeyEvent* event) {
         followTable();
         return;
     }
+    // Escape gives up the row being edited, as in any data grid: the way out of a row that
+    // cannot be stored (a write-protected catalogue, a row another copy deleted, which the
+    // re-read then drops).
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && table_->State() != TableState::Browse) {
+        guarded(window(), [&] {
+            table_->Cancel();
+            table_->Refresh();
+        });
+        followTable();
+        return;
+    }
     if (!event->text().isEmpty() && !handKey(event->text().at(0))) {
         followTable();
         return;

@@ -224,6 +224,20 @@ private Q_SLOTS:
         QCOMPARE(storedCell(shmot(), TableSchema::items(), QStringLiteral("Амулет силы"), "TrS"), QVariant(12.0));
     }
 
+    // Escape on the grid gives up the row being edited: the typed value goes, nothing is stored.
+    void escapeGivesUpTheRow() {
+        CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
+        QWidget* editor = startEditing(g, gridRow(g, QStringLiteral("Амулет силы")), g->gridColumn(u"TrS"));
+        typeText(editor, QStringLiteral("44"));
+        QTest::keyClick(editor, Qt::Key_Tab);  // the cell is taken, the row still being edited
+        QCOMPARE(g->table().State(), TableState::Edit);
+        QCOMPARE(cellText(g, QStringLiteral("Амулет силы"), "TrS"), QStringLiteral("44"));
+        QTest::keyClick(g, Qt::Key_Escape);
+        QCOMPARE(g->table().State(), TableState::Browse);
+        QCOMPARE(cellText(g, QStringLiteral("Амулет силы"), "TrS"), QStringLiteral("12"));
+        QCOMPARE(storedCell(shmot(), TableSchema::items(), QStringLiteral("Амулет силы"), "TrS"), QVariant(12.0));
+    }
+
     // Ctrl+Del asks in the real box; "Отмена" keeps the row, "Да" removes it from the grid
     // and from the list on the main page.
     void ctrlDelete_data() {

@@ -1,7 +1,6 @@
 #include "platform/table/SqliteCatalogue.h"
 #include "platform/table/SqliteStatement.h"
 #include "platform/Failure.h"
-#include "platform/table/CellFormat.h"
 #include "platform/table/Table.h"
 #include <QFileInfo>
 #include <QSet>
@@ -247,21 +246,26 @@ void SqliteCatalogue::bindRow(sqlite3_stmt* st, const CatalogueRow& row, int fir
     for (size_t c = 0; c < schema_.columns.size(); ++c) {
         const int p = firstParameter + int(c);
         const TableColumn& col = schema_.columns[c];
-        if (col.text) bindText(st, p, CellFormat::cutToWidth(row.text[c], col.width));
+        if (col.text) bindText(st, p, row.text[c]);
         else if (std::isnan(row.num[c])) sqlite3_bind_null(st, p);
         else sqlite3_bind_double(st, p, row.num[c]);
     }
 }
 
-void SqliteCatalogue::transaction(const std::function<void()>& body) {
+void SqliteCatalogue::transaction(const std::function<int64_t()>& body) {
+    const int64_t changesBefore = sqlite3_total_changes64(db_);
+    int64_t written = 0;
     begin();
     try {
-        body();
+        written = body();
         commit();
     } catch (...) {
         rollback();
         throw;
     }
+    // A trigger of a hand-made catalogue may have changed other rows too: then the rows in
+    // memory are re-read at the next look, as after a change by another copy.
+    if (sqlite3_total_changes64(db_) - changesBefore != written) loadedVersion_ = kReadAgain;
 }
 
 sqlite3_stmt* SqliteCatalogue::insertStatement() {
@@ -286,6 +290,7 @@ int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
         if (sqlite3_changes(db_) != 1)
             throw Failure(QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(path_, row.text[0]));
         rowid = sqlite3_last_insert_rowid(db_);
+        return int64_t(1);
     });
     return rowid;
 }
@@ -303,11 +308,12 @@ std::vector<int64_t> SqliteCatalogue::insertMany(const std::vector<CatalogueRow>
             // A constraint failure undoes that one statement only: the rows before it stay.
             if ((rc & 0xff) == SQLITE_CONSTRAINT || (rc == SQLITE_DONE && sqlite3_changes(db_) != 1)) {
                 refused = int(rowids.size());
-                return;
+                return int64_t(rowids.size());
             }
             if (rc != SQLITE_DONE) failWrite(rc);
             rowids.push_back(sqlite3_last_insert_rowid(db_));
         }
+        return int64_t(rowids.size());
     });
     return rowids;
 }
@@ -330,6 +336,7 @@ void SqliteCatalogue::update(int64_t rowid, const QString& expectedName, const C
             throw Failure(QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
                                          "поэтому изменение не записано. Отмените правку, чтобы перечитать каталог.")
                               .arg(expectedName, path_));
+        return int64_t(1);
     });
 }
 
@@ -346,5 +353,6 @@ void SqliteCatalogue::remove(int64_t rowid, const QString& expectedName) {
             throw Failure(QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
                                          "поэтому она не удалена. Обновите каталог и повторите.")
                               .arg(expectedName, path_));
+        return int64_t(1);
     });
 }

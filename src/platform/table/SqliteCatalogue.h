@@ -53,7 +53,8 @@ private:
     [[noreturn]] void failWrite(int rc) const;
     sqlite3_stmt* statement(sqlite3_stmt*& cache, const QString& sql);
     sqlite3_stmt* insertStatement();
-    void transaction(const std::function<void()>& body);
+    // Runs `body`, which returns how many rows it wrote itself, in one transaction.
+    void transaction(const std::function<int64_t()>& body);
     void begin();
     void commit();
     void rollback();
@@ -67,5 +68,6 @@ private:
     sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* update_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
+    static constexpr int64_t kReadAgain = -3;  // no data_version: the next look re-reads
     int64_t loadedVersion_ = -1;
 };

@@ -429,11 +429,9 @@ void Table::Edit() {
 
 void Table::Post() {
     if (d->state == TableState::Browse) return;
-    CatalogueRow row = d->pending;
-    for (int c = 0; c < d->columns(); ++c) {
-        const TableColumn& col = d->schema->columns[size_t(c)];
-        if (col.text) row.text[size_t(c)] = CellFormat::cutToWidth(row.text[size_t(c)], col.width);
-    }
+    // Text is cut to its width where it is written into the pending row; a longer text that
+    // another tool stored and nobody touched is written back as it is.
+    const CatalogueRow row = d->pending;
     const bool inserting = d->state == TableState::Insert;
     if (d->schema->uniqueName) {
         const QString& name = row.text[0];

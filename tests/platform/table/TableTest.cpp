@@ -203,6 +203,15 @@ private Q_SLOTS:
         b->Post();
         QCOMPARE(query(buffsPath, QStringLiteral("SELECT length(Poyasnenie), length(RealName), Name IS NULL, typeof(Rang), Rang FROM Obkast")),
                  u8("60|50|1|real|3.0"));
+
+        // Text another tool stored longer stays as it is when another cell of its row is edited.
+        run(buffsPath, QStringLiteral("UPDATE Obkast SET Poyasnenie = '%1', Name = '%2'").arg(QString(70, u'п'), QString(80, u'и')));
+        b->Refresh();
+        b->First();
+        b->Edit();
+        b->FieldByName(u"Rang").setInteger(4);
+        b->Post();
+        QCOMPARE(query(buffsPath, QStringLiteral("SELECT length(Poyasnenie), length(Name), Rang FROM Obkast")), u8("70|80|4.0"));
     }
 
     void buffRowsComeInRowidOrder() {
