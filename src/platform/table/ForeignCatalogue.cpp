@@ -1,4 +1,5 @@
 #include "platform/table/ForeignCatalogue.h"
+#include "platform/table/SqliteReason.h"
 #include "platform/table/SqliteStatement.h"
 #include "platform/Failure.h"
 #include "platform/table/CellFormat.h"
@@ -43,16 +44,7 @@ void ForeignCatalogue::fail(const QString& reason) const {
     throw Failure(QStringLiteral("Файл \"%1\" не годится для импорта: %2.").arg(path_, reason));
 }
 
-void ForeignCatalogue::failSqlite(int rc) const {
-    switch (rc & 0xff) {
-    case SQLITE_NOTADB: fail(QStringLiteral("это не база данных SQLite"));
-    case SQLITE_CORRUPT: fail(QStringLiteral("файл повреждён"));
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: fail(QStringLiteral("файл занят другой программой"));
-    case SQLITE_TOOBIG: fail(QStringLiteral("в файле слишком большие значения"));
-    default: fail(db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc)));
-    }
-}
+void ForeignCatalogue::failSqlite(int rc) const { fail(sqliteReason(db_, rc)); }
 
 std::unique_ptr<ForeignCatalogue> ForeignCatalogue::open(const QString& path) {
     std::unique_ptr<ForeignCatalogue> f(new ForeignCatalogue(path));

@@ -1,4 +1,5 @@
 #include "platform/table/SqliteCatalogue.h"
+#include "platform/table/SqliteReason.h"
 #include "platform/table/SqliteStatement.h"
 #include "platform/Failure.h"
 #include "platform/table/Table.h"
@@ -58,22 +59,14 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     // ever used by the thread that opened it, so it needs no lock of its own.
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
-        c->failOpen(QStringLiteral("не удаётся открыть файл (%1)").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        c->failOpen(sqliteReason(nullptr, rc));
     sqlite3_busy_timeout(c->db_, kBusyTimeoutMs);
     // A large import touches most pages of the name index in every batch; a cache that holds
     // them keeps SQLite from spilling and re-reading them.
     sqlite3_exec(c->db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(c->db_, 1);
 
-    auto reasonFor = [&](int code) -> QString {
-        switch (code & 0xff) {
-        case SQLITE_NOTADB: return QStringLiteral("это не база данных SQLite");
-        case SQLITE_CORRUPT: return QStringLiteral("файл повреждён");
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED: return QStringLiteral("файл занят другой программой");
-        default: return QString::fromUtf8(sqlite3_errmsg(c->db_));
-        }
-    };
+    auto reasonFor = [&](int code) { return sqliteReason(c->db_, code); };
 
     {
         SqliteStatement check(c->db_, QStringLiteral("PRAGMA quick_check"));
@@ -123,7 +116,7 @@ CatalogueRows SqliteCatalogue::load() {
     auto fail = [&](const QString& reason) {
         throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
     };
-    if (select.prepareResult() != SQLITE_OK) fail(QString::fromUtf8(sqlite3_errmsg(db_)));
+    if (select.prepareResult() != SQLITE_OK) fail(sqliteReason(db_, select.prepareResult()));
 
     CatalogueRows rows;
     rows.num.resize(columns);
@@ -160,7 +153,7 @@ CatalogueRows SqliteCatalogue::load() {
             rows.num[c].push_back(value);
         }
     }
-    if (rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(db_)));
+    if (rc != SQLITE_DONE) fail(sqliteReason(db_, rc));
     loadedVersion_ = version;
     return rows;
 }
@@ -198,9 +191,9 @@ void SqliteCatalogue::failWrite(int rc) const {
         if (sqlite3_system_errno(db_) == EACCES || sqlite3_system_errno(db_) == EROFS || sqlite3_system_errno(db_) == EPERM)
             reason = QStringLiteral("файл или его папка доступны только для чтения");
         else
-            reason = QStringLiteral("ошибка ввода-вывода (%1)").arg(QString::fromUtf8(sqlite3_errmsg(db_)));
+            reason = sqliteReason(db_, rc);
         break;
-    default: reason = QString::fromUtf8(sqlite3_errmsg(db_)); break;
+    default: reason = sqliteReason(db_, rc); break;
     }
     throw Failure(QStringLiteral("Не удалось сохранить изменение в каталоге \"%1\": %2. Изменение не записано.").arg(path_, reason));
 }

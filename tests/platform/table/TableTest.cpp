@@ -1,6 +1,7 @@
 #include "CatalogueFiles.h"
 #include "platform/Failure.h"
 #include "platform/table/Table.h"
+#include "support/Immutable.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,6 +95,20 @@ private Q_SLOTS:
         QVERIFY2(message.contains(u8("\"") + path + u8("\"")), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
         if (content.isEmpty()) QVERIFY2(!QFile::exists(path), "a missing catalogue must not be created");
+    }
+
+    // A catalogue in WAL mode needs its folder writable even to be read; when it is not, the
+    // reason is told in Russian, not in SQLite's words.
+    void walCatalogueInWriteProtectedFolder() {
+        QTemporaryDir folder;
+        const QString path = make(QDir(folder.path()).filePath(QStringLiteral("Shmot.db")), TableSchema::items(),
+                                  {insert(QStringLiteral("Shmot"), u8("Меч"), {{"Tip", 4}})});
+        run(path, QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (!setImmutable(folder.path(), true)) QSKIP("cannot make a folder read-only here (no immutable flag)");
+        const QString message = failureOf([&] { Table::open(path, TableSchema::items()); });
+        setImmutable(folder.path(), false);
+        QVERIFY2(message.isEmpty() || message.contains(u8("нет доступа")), qPrintable(message));
+        QVERIFY2(!message.contains(u8("unable")), qPrintable(message));
     }
 
     void fileMadeByAnotherToolOpens() {
