@@ -29,7 +29,7 @@ bool numberFromText(const QString& text, double& value) {
     }
     bool ok = false;
     value = t.toDouble(&ok);
-    return ok;
+    return ok && std::isfinite(value);  // "nan" and "inf" are words, not numbers
 }
 
 }

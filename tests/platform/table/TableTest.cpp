@@ -70,6 +70,8 @@ private Q_SLOTS:
         QTest::newRow("without rowid") << schemaSql(TableSchema::items()) + u8(" WITHOUT ROWID") << u8("без rowid");
         QTest::newRow("text in a number column")
             << schemaSql(TableSchema::items()) + u8("; INSERT INTO Shmot (Name, TrS) VALUES ('Меч', 'много')") << u8("не число");
+        QTest::newRow("NaN as text in a number column")
+            << schemaSql(TableSchema::items()) + u8("; INSERT INTO Shmot (Name, TrS) VALUES ('Меч', 'NaN')") << u8("не число");
     }
     void openFailures() {
         QFETCH(QString, content);
