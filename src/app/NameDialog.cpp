@@ -3,9 +3,12 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Guard.h"
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 NameDialog::NameDialog(QWidget* mainWindow, std::function<void(const QString&)> save)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -42,7 +45,16 @@ NameDialog::NameDialog(QWidget* mainWindow, std::function<void(const QString&)> 
 void NameDialog::showAtPointer() {
     mainWindow_->setEnabled(false);
     show();
-    move(QCursor::pos() - QPoint(FixedWidth, FixedHeight));
+    // Its bottom right corner at the pointer, but never off the screen: a long preset menu
+    // can leave the pointer near the top.
+    const QPoint pointer = QCursor::pos();
+    QPoint at = pointer - QPoint(FixedWidth, FixedHeight);
+    if (const QScreen* screen = QGuiApplication::screenAt(pointer)) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - FixedWidth)));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - FixedHeight)));
+    }
+    move(at);
     raise();
     activateWindow();
     edit1_->setFocus();

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <unistd.h>
 
@@ -187,6 +189,17 @@ private Q_SLOTS:
         QCOMPARE(captions(), QStringList{u"Воин"_s});
         QCOMPARE(menu()->pos(), QPoint(487, 479 - 17));
         menu()->hide();
+    }
+
+    // With the pointer near the screen's top left corner the dialog still stands on the screen.
+    void dialogStaysOnScreen() {
+        start();
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        QCursor::setPos(room.topLeft() + QPoint(30, 10));
+        openDialog();
+        QCOMPARE(dialog()->pos(), room.topLeft());
+        clickWidget(inDialog<QPushButton>("Button2"));
+        QVERIFY(dialogClosed());
     }
 
     void saveExampleByteForByte() {
