@@ -60,21 +60,6 @@ constexpr int HintedReducedBonuses = 12;  // lives and prana count nowhere, so n
 constexpr int RowHeight = 20;
 constexpr int ButtonHeight = 16;
 
-// A row of the view: a coloured panel whose own text is its caption.
-QLabel* panelRow(QWidget* parent, const char* name, const QString& caption, const QColor& colour,
-                 Qt::Alignment alignment = Qt::AlignLeft) {
-    auto* row = new QLabel(caption, parent);
-    row->setObjectName(QString::fromLatin1(name));
-    row->setGeometry(0, 0, 200, RowHeight);
-    row->setAlignment(alignment | Qt::AlignVCenter);
-    row->setAutoFillBackground(true);
-    QPalette p = row->palette();
-    p.setColor(QPalette::Window, colour);
-    row->setPalette(p);
-    row->hide();
-    return row;
-}
-
 // The display of one column of the current row, at the same place in every row.
 BoundLabel* boundDisplay(Table& table, const char* column, QWidget* row, const char* name, const char* hint) {
     auto* display = new BoundLabel(&table, QString::fromLatin1(column), row);
@@ -134,18 +119,18 @@ BuffView::BuffView(QWidget* page, Table& buffs, Sheet& sheet, QWidget* window)
     area_->setWidget(content_);
     content_->installEventFilter(this);
 
-    requirementHeader_ = panelRow(content_, "Panel37", QStringLiteral("Требует     [еще требуется]"), Colours::yellow(), Qt::AlignHCenter);
-    bonusHeader_ = panelRow(content_, "Panel36", QStringLiteral("Прибавляет     [с учетом штрафа]"), Colours::green(), Qt::AlignHCenter);
+    requirementHeader_ = viewRow(content_, "Panel37", QStringLiteral("Требует     [еще требуется]"), Colours::yellow(), Qt::AlignHCenter);
+    bonusHeader_ = viewRow(content_, "Panel36", QStringLiteral("Прибавляет     [с учетом штрафа]"), Colours::green(), Qt::AlignHCenter);
     for (int i = 0; i < RequirementCount; ++i) {
         const Row& r = requirementRows[i];
-        QLabel* row = panelRow(content_, r.panel, QString::fromUtf8(r.caption), Colours::yellow());
+        QLabel* row = viewRow(content_, r.panel, QString::fromUtf8(r.caption), Colours::yellow());
         requirementColumns_[i] = boundDisplay(buffs_, r.column, row, r.display, r.displayHint)->column();
         missing_[i] = bracketText(row, r.text, QStringLiteral("Не хватает"));
         requirementRows_[i] = row;
     }
     for (int i = 0; i < BonusCount; ++i) {
         const Row& r = bonusRows[i];
-        QLabel* row = panelRow(content_, r.panel, QString::fromUtf8(r.caption), i < StatCount ? Colours::green() : Colours::blue());
+        QLabel* row = viewRow(content_, r.panel, QString::fromUtf8(r.caption), i < StatCount ? Colours::green() : Colours::blue());
         bonusColumns_[i] = boundDisplay(buffs_, r.column, row, r.display, r.displayHint)->column();
         reduced_[i] = bracketText(row, r.text, i < HintedReducedBonuses ? QStringLiteral("Прибавит на данном уровне") : QString());
         bonusRows_[i] = row;

@@ -54,20 +54,6 @@ const std::array<Row, ItemView::BonusCount> bonusRows = {{
     {"Panel26", " Праны", "DastPran", "DBText24", nullptr},
 }};
 
-// A row of the view: a coloured panel whose own text is its caption, hidden until placed.
-QLabel* panelRow(QWidget* parent, const char* name, const QString& caption, const QColor& colour) {
-    auto* row = new QLabel(caption, parent);
-    row->setObjectName(QString::fromLatin1(name));
-    row->setGeometry(0, 0, 200, 20);
-    row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    row->setAutoFillBackground(true);
-    QPalette p = row->palette();
-    p.setColor(QPalette::Window, colour);
-    row->setPalette(p);
-    row->hide();
-    return row;
-}
-
 QLabel* rightAligned(QLabel* label, QRect geometry) {
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -98,24 +84,26 @@ ItemView::ItemView(QWidget* page, Table& items, Sheet& sheet, SlotPanel& slots, 
     content->resize(200, 27 * 20 + 23);
     area_->setWidget(content);
 
-    requirementHeader_ = panelRow(content, "Panel11", QStringLiteral("Требует     [еще требуется]"), Colours::yellow());
-    bonusHeader_ = panelRow(content, "Panel12", QStringLiteral("Прибавляет:"), Colours::green());
+    requirementHeader_ = viewRow(content, "Panel11", QStringLiteral("Требует     [еще требуется]"), Colours::yellow());
+    bonusHeader_ = viewRow(content, "Panel12", QStringLiteral("Прибавляет:"), Colours::green());
     for (int i = 0; i < RequirementCount; ++i) {
         const Row& r = requirementRows[i];
-        QLabel* row = panelRow(content, r.panel, QString::fromUtf8(r.caption), Colours::yellow());
+        QLabel* row = viewRow(content, r.panel, QString::fromUtf8(r.caption), Colours::yellow());
         auto* value = new BoundLabel(&items_, QString::fromLatin1(r.column), row);
         value->setObjectName(QString::fromLatin1(r.display));
         rightAligned(value, {83, 1, 45, 17});
+        requirementColumns_[i] = value->column();
         missing_[i] = rightAligned(new QLabel(row), {139, 1, 42, 17});
         missing_[i]->setObjectName(QString::fromLatin1(r.missing));
         requirementRows_[i] = row;
     }
     for (int i = 0; i < BonusCount; ++i) {
         const Row& r = bonusRows[i];
-        QLabel* row = panelRow(content, r.panel, QString::fromUtf8(r.caption), i < 8 ? Colours::green() : Colours::blue());
+        QLabel* row = viewRow(content, r.panel, QString::fromUtf8(r.caption), i < 8 ? Colours::green() : Colours::blue());
         auto* value = new BoundLabel(&items_, QString::fromLatin1(r.column), row);
         value->setObjectName(QString::fromLatin1(r.display));
         rightAligned(value, {148, 1, 45, 17});
+        bonusColumns_[i] = value->column();
         bonusRows_[i] = row;
     }
 
@@ -136,7 +124,7 @@ void ItemView::DBLookupListBox1Click() {
     bool met = true;
     std::array<bool, RequirementCount> required{};
     for (int i = 0; i < RequirementCount; ++i) {
-        const int32_t r = items_.FieldByName(QString::fromLatin1(requirementRows[i].column)).AsInteger();
+        const int32_t r = Field(&items_, requirementColumns_[i]).AsInteger();
         if (r > current[i]) {
             met = false;
             missing_[i]->setText(QStringLiteral("[%1]").arg(subSaturated(r, current[i])));
@@ -147,7 +135,7 @@ void ItemView::DBLookupListBox1Click() {
     }
     std::array<bool, BonusCount> gives{};
     for (int i = 0; i < BonusCount; ++i)
-        gives[i] = items_.FieldByName(QString::fromLatin1(bonusRows[i].column)).AsInteger() != 0;
+        gives[i] = Field(&items_, bonusColumns_[i]).AsInteger() != 0;
     const int rows = RowStack{requirementHeader_, requirementRows_, bonusHeader_, bonusRows_, 20}.place(required, gives);
     PlaceNadetButton(rows, met);
 }

@@ -37,6 +37,8 @@ private:
     QScrollArea* area_ = nullptr;
     QLabel* requirementHeader_ = nullptr;
     QLabel* bonusHeader_ = nullptr;
+    std::array<int, RequirementCount> requirementColumns_{};
+    std::array<int, BonusCount> bonusColumns_{};
     std::array<QWidget*, RequirementCount> requirementRows_{};
     std::array<QLabel*, RequirementCount> missing_{};
     std::array<QWidget*, BonusCount> bonusRows_{};

@@ -1,5 +1,20 @@
 #include "platform/ui/RowStack.h"
-#include <QWidget>
+#include <QColor>
+#include <QLabel>
+#include <QPalette>
+
+QLabel* viewRow(QWidget* parent, const char* name, const QString& caption, const QColor& colour, Qt::Alignment alignment) {
+    auto* row = new QLabel(caption, parent);
+    row->setObjectName(QString::fromLatin1(name));
+    row->setGeometry(0, 0, 200, 20);
+    row->setAlignment(alignment | Qt::AlignVCenter);
+    row->setAutoFillBackground(true);
+    QPalette p = row->palette();
+    p.setColor(QPalette::Window, colour);
+    row->setPalette(p);
+    row->hide();
+    return row;
+}
 
 int RowStack::place(std::span<const bool> requirementShown, std::span<const bool> bonusShown) const {
     int rows = 0;

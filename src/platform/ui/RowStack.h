@@ -1,7 +1,16 @@
 #pragma once
+#include <Qt>
 #include <span>
 
+class QColor;
+class QLabel;
+class QString;
 class QWidget;
+
+// A row of a requirement view, 200 × 20 pixels: a coloured panel whose own text is its
+// caption, hidden until placed.
+QLabel* viewRow(QWidget* parent, const char* name, const QString& caption, const QColor& colour,
+                Qt::Alignment alignment = Qt::AlignLeft);
 
 // The column of a requirement view (the item view and the buff view): the requirement header
 // with the requirement rows that are shown under it, then the bonus header with the bonus rows
