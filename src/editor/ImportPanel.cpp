@@ -330,7 +330,7 @@ void ImportPanel::Button14Click() {
             }
             position = recNo;
             lastName = name;
-            // The full bar stays on screen while the catalogue is re-read at the end.
+            // The full bar stays on screen while the last batch is stored.
             if (recNo == count || sincePaint.elapsed() >= kRepaintMs) paint();
         });
 

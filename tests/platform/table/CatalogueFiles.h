@@ -2,6 +2,7 @@
 // Tiny catalogue files for the store's tests, written with SQLite directly as an outside tool
 // would write them.
 #include "platform/table/Table.h"
+#include "support/Fixture.h"
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -20,15 +21,6 @@ inline QString schemaSql(const TableSchema& schema) {
         cols << def;
     }
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(schema.table, cols.join(QStringLiteral(", ")));
-}
-
-inline void run(const QString& path, const QString& sql) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) qFatal("cannot open %s", qPrintable(path));
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
-        qFatal("SQL failed: %s\n%s", error, qPrintable(sql));
-    sqlite3_close(db);
 }
 
 inline QString query(const QString& path, const QString& sql) {
@@ -69,7 +61,7 @@ inline QString insert(const QString& table, const QString& name, Cells cells) {
 // Writes a catalogue file of `schema` holding `rows` (INSERT statements).
 inline QString make(const QString& path, const TableSchema& schema, const QStringList& rows = {}) {
     QFile::remove(path);
-    run(path, schemaSql(schema) + QStringLiteral(";BEGIN;") + rows.join(QString()) + QStringLiteral("COMMIT;"));
+    runSql(path, schemaSql(schema) + QStringLiteral(";BEGIN;") + rows.join(QString()) + QStringLiteral("COMMIT;"));
     return path;
 }
 

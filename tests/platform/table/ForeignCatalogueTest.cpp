@@ -52,7 +52,7 @@ class ForeignCatalogueTest : public QObject {
     QString make(const QString& name, const QString& sql) {
         const QString path = file(name);
         QFile::remove(path);
-        testfiles::run(path, sql);
+        runSql(path, sql);
         return path;
     }
 

@@ -91,7 +91,7 @@ private Q_SLOTS:
             f.seek(4096 * 3);
             f.write(QByteArray(4096 * 4, '\x5a'));
         } else if (!content.isEmpty()) {
-            run(path, content);
+            runSql(path, content);
         }
         const QString message = failureOf([&] { Table::open(path, TableSchema::items()); });
         QVERIFY2(message.contains(u8("\"") + path + u8("\"")), qPrintable(message));
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString path = make(QDir(folder.path()).filePath(QStringLiteral("Shmot.db")), TableSchema::items(),
                                   {insert(QStringLiteral("Shmot"), u8("Меч"), {{"Tip", 4}})});
-        run(path, QStringLiteral("PRAGMA journal_mode=WAL"));
+        runSql(path, QStringLiteral("PRAGMA journal_mode=WAL"));
         if (!setImmutable(folder.path(), true)) QSKIP("cannot make a folder read-only here (no immutable flag)");
         const QString message = failureOf([&] { Table::open(path, TableSchema::items()); });
         setImmutable(folder.path(), false);
@@ -118,7 +118,7 @@ private Q_SLOTS:
         const QString path = dir_.filePath(QStringLiteral("tool.db"));
         QStringList cols;
         for (auto it = TableSchema::items().columns.rbegin(); it != TableSchema::items().columns.rend(); ++it) cols << it->name;
-        run(path, QStringLiteral("CREATE TABLE shmot (%1); INSERT INTO shmot (Name, TrS, Tip) VALUES ('Шлем', 5, '');").arg(cols.join(QLatin1Char(','))));
+        runSql(path, QStringLiteral("CREATE TABLE shmot (%1); INSERT INTO shmot (Name, TrS, Tip) VALUES ('Шлем', 5, '');").arg(cols.join(QLatin1Char(','))));
         auto t = Table::open(path, TableSchema::items());
         QCOMPARE(t->RecordCount(), 1);
         QCOMPARE(t->FieldByName(u"TrS").AsInteger(), 5);
@@ -222,7 +222,7 @@ private Q_SLOTS:
                  u8("60|50|1|real|3.0"));
 
         // Text another tool stored longer stays as it is when another cell of its row is edited.
-        run(buffsPath, QStringLiteral("UPDATE Obkast SET Poyasnenie = '%1', Name = '%2'").arg(QString(70, u'п'), QString(80, u'и')));
+        runSql(buffsPath, QStringLiteral("UPDATE Obkast SET Poyasnenie = '%1', Name = '%2'").arg(QString(70, u'п'), QString(80, u'и')));
         b->Refresh();
         b->First();
         b->Edit();
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QSignalSpy reset(t.get(), &Table::rowsReset);
         t->Refresh();
         QCOMPARE(reset.count(), 0);  // nothing changed elsewhere: nothing re-read
-        run(items_, QStringLiteral("INSERT INTO Shmot (Name) VALUES ('a'), ('c')"));
+        runSql(items_, QStringLiteral("INSERT INTO Shmot (Name) VALUES ('a'), ('c')"));
         t->Refresh();
         QCOMPARE(reset.count(), 1);
         QCOMPARE(names(*t), (QStringList{u8("a"), u8("b"), u8("c"), u8("d")}));
@@ -400,7 +400,7 @@ private Q_SLOTS:
 
     void rowChangedByAnotherCopy() {
         auto t = openItems({insert(QStringLiteral("Shmot"), u8("Меч"), {{"TrS", 1}}), insert(QStringLiteral("Shmot"), u8("Щит"), {})});
-        run(items_, u8("UPDATE Shmot SET Name = 'Меч старый' WHERE Name = 'Меч'"));
+        runSql(items_, u8("UPDATE Shmot SET Name = 'Меч старый' WHERE Name = 'Меч'"));
         t->Edit();
         t->FieldByName(u"TrS").setInteger(9);
         const QString message = failureOf([&] { t->Post(); });
@@ -412,7 +412,7 @@ private Q_SLOTS:
         t->Refresh();
         QCOMPARE(names(*t), (QStringList{u8("Меч старый"), u8("Щит")}));
 
-        run(items_, u8("DELETE FROM Shmot WHERE Name = 'Щит'"));
+        runSql(items_, u8("DELETE FROM Shmot WHERE Name = 'Щит'"));
         t->setCurrentRow(1);
         QVERIFY(failureOf([&] { t->Delete(); }).contains(u8("другой копией программы")));
         QCOMPARE(t->RecordCount(), 2);
