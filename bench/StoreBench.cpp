@@ -38,14 +38,19 @@ QString makeCatalogue(const QString& path) {
     sqlite3_open(path.toUtf8().constData(), &db);
     QStringList cols;
     for (const TableColumn& c : TableSchema::items().columns)
-        cols << c.name + (c.text ? (c.name == QLatin1String("Name") ? QStringLiteral(" TEXT PRIMARY KEY") : QStringLiteral(" TEXT"))
+        cols << c.name + (c.text ? (c.name == QLatin1String("Name") ? QStringLiteral(" TEXT PRIMARY KEY")
+                                                                    : QStringLiteral(" TEXT"))
                                  : QStringLiteral(" REAL"));
-    sqlite3_exec(db, QStringLiteral("CREATE TABLE Shmot (%1)").arg(cols.join(QStringLiteral(", "))).toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 QStringLiteral("CREATE TABLE Shmot (%1)").arg(cols.join(QStringLiteral(", "))).toUtf8().constData(),
+                 nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     QStringList params;
     for (size_t i = 0; i < TableSchema::items().columns.size(); ++i) params << QStringLiteral("?");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO Shmot VALUES (%1)").arg(params.join(QLatin1Char(','))).toUtf8().constData(), -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db, QStringLiteral("INSERT INTO Shmot VALUES (%1)").arg(params.join(QLatin1Char(','))).toUtf8().constData(), -1,
+        &st, nullptr);
     QRandomGenerator rng(2024);
     const QString syllables = QString::fromUtf8("абвгдеёжзийклмнопрстуфхцчшщыэюяABCDEFGH");
     for (int r = 0; r < kRows; ++r) {
@@ -57,9 +62,12 @@ QString makeCatalogue(const QString& path) {
         sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         for (int c = 2; c <= 26; ++c) {
             const int v = rng.bounded(8);
-            if (v == 0) sqlite3_bind_null(st, c);
-            else if (c == 26) sqlite3_bind_double(st, c, 1 + rng.bounded(10));
-            else sqlite3_bind_double(st, c, rng.bounded(v < 5 ? 3 : 40));
+            if (v == 0)
+                sqlite3_bind_null(st, c);
+            else if (c == 26)
+                sqlite3_bind_double(st, c, 1 + rng.bounded(10));
+            else
+                sqlite3_bind_double(st, c, rng.bounded(v < 5 ? 3 : 40));
         }
         sqlite3_step(st);
         sqlite3_reset(st);
@@ -138,16 +146,30 @@ int main(int argc, char** argv) {
     const double locateNs = double(timer.nsecsElapsed()) / locates;
 
     const double filterMs = median(filterTimes), sqlMs = median(sqlTimes);
-    std::printf("set filter + first row current:       %8.3f ms  (median of %zu, %d rows pass)\n", filterMs, filterTimes.size(), passing);
+    std::printf("set filter + first row current:       %8.3f ms  (median of %zu, %d rows pass)\n", filterMs,
+                filterTimes.size(), passing);
     std::printf("set the same filter text again:       %8.3f ms\n", median(sameTextTimes));
     std::printf("same condition as one SQLite query:   %8.3f ms  (%d rows)\n", sqlMs, sqlRows);
     std::printf("ratio filter / SQLite query:          %8.3f\n", filterMs / sqlMs);
-    std::printf("Locate by name:                       %8.3f us per call (%d of %d found)\n", locateNs / 1000, found, locates);
+    std::printf("Locate by name:                       %8.3f us per call (%d of %d found)\n", locateNs / 1000, found,
+                locates);
 
     bool ok = true;
-    if (passing != sqlRows) { std::printf("FAIL: the filter and the query disagree\n"); ok = false; }
-    if (filterMs >= 16) { std::printf("FAIL: setting the filter takes a frame or more\n"); ok = false; }
-    if (filterMs >= sqlMs) { std::printf("FAIL: setting the filter is not faster than the query\n"); ok = false; }
-    if (found != locates) { std::printf("FAIL: Locate missed names\n"); ok = false; }
+    if (passing != sqlRows) {
+        std::printf("FAIL: the filter and the query disagree\n");
+        ok = false;
+    }
+    if (filterMs >= 16) {
+        std::printf("FAIL: setting the filter takes a frame or more\n");
+        ok = false;
+    }
+    if (filterMs >= sqlMs) {
+        std::printf("FAIL: setting the filter is not faster than the query\n");
+        ok = false;
+    }
+    if (found != locates) {
+        std::printf("FAIL: Locate missed names\n");
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

@@ -5,22 +5,22 @@
 #include "app/MainWindow.h"
 #include "platform/table/Table.h"
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QListView>
-#include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -53,27 +53,36 @@ QString createTable(const TableSchema& schema) {
 }
 
 // Rows with a few requirements and bonuses each, most cells blank as the editor leaves them.
-void fill(sqlite3* db, const TableSchema& schema, int rows, const std::function<double(int row, const QString& column)>& value,
+void fill(sqlite3* db, const TableSchema& schema, int rows,
+          const std::function<double(int row, const QString& column)>& value,
           const std::function<QString(int row)>& name) {
     exec(db, createTable(schema));
     exec(db, QStringLiteral("BEGIN"));
     QStringList marks;
     for (size_t i = 0; i < schema.columns.size(); ++i) marks << QStringLiteral("?");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(schema.table, marks.join(QLatin1Char(','))).toUtf8().constData(),
+    sqlite3_prepare_v2(db,
+                       QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                           .arg(schema.table, marks.join(QLatin1Char(',')))
+                           .toUtf8()
+                           .constData(),
                        -1, &st, nullptr);
     for (int r = 0; r < rows; ++r) {
         for (size_t c = 0; c < schema.columns.size(); ++c) {
             const TableColumn& col = schema.columns[c];
             if (col.text) {
                 const QByteArray text = (col.name == QLatin1String("Name") ? name(r) : QString()).toUtf8();
-                if (text.isEmpty()) sqlite3_bind_null(st, int(c) + 1);
-                else sqlite3_bind_text(st, int(c) + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                if (text.isEmpty())
+                    sqlite3_bind_null(st, int(c) + 1);
+                else
+                    sqlite3_bind_text(st, int(c) + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
                 continue;
             }
             const double v = value(r, col.name);
-            if (v == 0) sqlite3_bind_null(st, int(c) + 1);
-            else sqlite3_bind_double(st, int(c) + 1, v);
+            if (v == 0)
+                sqlite3_bind_null(st, int(c) + 1);
+            else
+                sqlite3_bind_double(st, int(c) + 1, v);
         }
         sqlite3_step(st);
         sqlite3_reset(st);
@@ -93,7 +102,7 @@ uint32_t mix(uint32_t x) {
 // Three chained items: the ring gives the L the boots need, the boots the Z the belt needs.
 double chainValue(int row, const QString& column) {
     static const std::map<std::pair<int, QString>, double> cells = {
-        {{0, QStringLiteral("Tip")}, 10}, {{0, QStringLiteral("TrS")}, 1},  {{0, QStringLiteral("DastL")}, 500},
+        {{0, QStringLiteral("Tip")}, 10}, {{0, QStringLiteral("TrS")}, 1},   {{0, QStringLiteral("DastL")}, 500},
         {{1, QStringLiteral("Tip")}, 9},  {{1, QStringLiteral("TrL")}, 500}, {{1, QStringLiteral("DastZ")}, 500},
         {{2, QStringLiteral("Tip")}, 7},  {{2, QStringLiteral("TrZ")}, 500}, {{2, QStringLiteral("DastO")}, 1},
     };
@@ -104,32 +113,35 @@ double chainValue(int row, const QString& column) {
 void makeCatalogues(const QString& dir, int items) {
     sqlite3* db = nullptr;
     sqlite3_open(QDir(dir).filePath(QStringLiteral("Shmot.db")).toUtf8().constData(), &db);
-    fill(db, TableSchema::items(), items,
-         [](int r, const QString& col) -> double {
-             if (r < 3) return chainValue(r, col);
-             const uint32_t h = mix(uint32_t(r) * 131 + uint32_t(qHash(col)));
-             if (col == QLatin1String("Tip")) return 1 + h % 10;
-             if (col.startsWith(QLatin1String("TrTitul")) || col.startsWith(QLatin1String("TrStepen"))) return h % 3 ? 0 : 1 + h % 59;
-             if (col.startsWith(QLatin1String("Tr"))) return h % 4 ? 0 : h % 40;
-             return h % 5 ? 0 : int(h % 21) - 3;
-         },
-         [](int r) {
-             if (r < 3) return QStringLiteral("Цепь %1").arg(QChar(u'А' + r));
-             return QStringLiteral("Предмет %1").arg(r, 6, 10, QLatin1Char('0'));
-         });
+    fill(
+        db, TableSchema::items(), items,
+        [](int r, const QString& col) -> double {
+            if (r < 3) return chainValue(r, col);
+            const uint32_t h = mix(uint32_t(r) * 131 + uint32_t(qHash(col)));
+            if (col == QLatin1String("Tip")) return 1 + h % 10;
+            if (col.startsWith(QLatin1String("TrTitul")) || col.startsWith(QLatin1String("TrStepen")))
+                return h % 3 ? 0 : 1 + h % 59;
+            if (col.startsWith(QLatin1String("Tr"))) return h % 4 ? 0 : h % 40;
+            return h % 5 ? 0 : int(h % 21) - 3;
+        },
+        [](int r) {
+            if (r < 3) return QStringLiteral("Цепь %1").arg(QChar(u'А' + r));
+            return QStringLiteral("Предмет %1").arg(r, 6, 10, QLatin1Char('0'));
+        });
     sqlite3_close(db);
     sqlite3_open(QDir(dir).filePath(QStringLiteral("Obkast.db")).toUtf8().constData(), &db);
-    fill(db, TableSchema::buffs(), kBuffs,
-         [](int r, const QString& col) -> double {
-             const uint32_t h = mix(uint32_t(r) * 977 + uint32_t(qHash(col)));
-             if (col == QLatin1String("Tip")) return 1 + h % 2;
-             if (col == QLatin1String("Rang")) return 1 + h % 15;
-             if (col == QLatin1String("Rod")) return h % 40;
-             if (col.startsWith(QLatin1String("Tr"))) return r == 0 || h % 4 ? 0 : h % 30;
-             if (col.startsWith(QLatin1String("Dast"))) return h % 4 ? 0 : 1 + h % 20;
-             return 0;
-         },
-         [](int r) { return QStringLiteral("Обкаст %1").arg(r, 5, 10, QLatin1Char('0')); });
+    fill(
+        db, TableSchema::buffs(), kBuffs,
+        [](int r, const QString& col) -> double {
+            const uint32_t h = mix(uint32_t(r) * 977 + uint32_t(qHash(col)));
+            if (col == QLatin1String("Tip")) return 1 + h % 2;
+            if (col == QLatin1String("Rang")) return 1 + h % 15;
+            if (col == QLatin1String("Rod")) return h % 40;
+            if (col.startsWith(QLatin1String("Tr"))) return r == 0 || h % 4 ? 0 : h % 30;
+            if (col.startsWith(QLatin1String("Dast"))) return h % 4 ? 0 : 1 + h % 20;
+            return 0;
+        },
+        [](int r) { return QStringLiteral("Обкаст %1").arg(r, 5, 10, QLatin1Char('0')); });
     sqlite3_close(db);
 }
 
@@ -144,7 +156,7 @@ double plainQueries(const QString& dir, const MainWindow& w) {
     };
     double total = 0;
     for (const auto& [file, table, filter] : {std::tuple{items, QStringLiteral("Shmot"), w.itemTable().filter()},
-                                             std::tuple{buffs, QStringLiteral("Obkast"), w.buffTable().filter()}}) {
+                                              std::tuple{buffs, QStringLiteral("Obkast"), w.buffTable().filter()}}) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(QDir(dir).filePath(file).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         const QString sql = QStringLiteral("SELECT rowid, Name FROM %1 WHERE %2").arg(table, sqlOf(filter));
@@ -153,7 +165,8 @@ double plainQueries(const QString& dir, const MainWindow& w) {
             QElapsedTimer t;
             t.start();
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(db));
+            if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+                qFatal("%s", sqlite3_errmsg(db));
             while (sqlite3_step(st) == SQLITE_ROW) sqlite3_column_text(st, 1);
             sqlite3_finalize(st);
             times.push_back(t.nsecsElapsed() / 1e6);
@@ -164,19 +177,19 @@ double plainQueries(const QString& dir, const MainWindow& w) {
     return total;
 }
 
-
 // A foreign catalogue of `rows` new items, and the same rows stored the plainest way: one bare
 // SQLite insert in one transaction into a copy of the catalogue.
 void makeForeign(const QString& path, int rows) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    fill(db, TableSchema::items(), rows,
-         [](int r, const QString& col) -> double {
-             const uint32_t h = mix(uint32_t(r) * 313 + uint32_t(qHash(col)));
-             if (col == QLatin1String("Tip")) return 1 + h % 10;
-             return h % 4 ? 0 : h % 30;
-         },
-         [](int r) { return QStringLiteral("Новинка %1").arg(r, 6, 10, QLatin1Char('0')); });
+    fill(
+        db, TableSchema::items(), rows,
+        [](int r, const QString& col) -> double {
+            const uint32_t h = mix(uint32_t(r) * 313 + uint32_t(qHash(col)));
+            if (col == QLatin1String("Tip")) return 1 + h % 10;
+            return h % 4 ? 0 : h % 30;
+        },
+        [](int r) { return QStringLiteral("Новинка %1").arg(r, 6, 10, QLatin1Char('0')); });
     sqlite3_close(db);
 }
 
@@ -187,7 +200,8 @@ double bareInsert(const QString& catalogue, const QString& foreign) {
     sqlite3_stmt* read = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM f.Shmot", -1, &read, nullptr);
     sqlite3_stmt* write = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO main.Shmot VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &write, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO main.Shmot VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
+                       &write, nullptr);
     QElapsedTimer t;
     t.start();
     exec(db, QStringLiteral("BEGIN IMMEDIATE"));
@@ -295,7 +309,8 @@ int main(int argc, char** argv) {
 
         auto* spinner = find<QWidget>(w, "UpDownS");
         auto step = [&](int direction) {
-            QTest::mouseClick(spinner, Qt::LeftButton, {}, QPoint(spinner->width() / 2, direction > 0 ? 3 : spinner->height() - 3));
+            QTest::mouseClick(spinner, Qt::LeftButton, {},
+                              QPoint(spinner->width() / 2, direction > 0 ? 3 : spinner->height() - 3));
         };
         auto* n22 = find<QAction>(w, "N22");
         auto* n23 = find<QAction>(w, "N23");
@@ -442,8 +457,10 @@ int main(int argc, char** argv) {
                 continue;
             }
             const auto [ms, ratio] = r.byItems.at(items);
-            if (ratio > 0) std::printf(" %14.2f ms  x%-9.2f", ms, ratio);
-            else std::printf(" %14.2f ms  %-10s", ms, "");
+            if (ratio > 0)
+                std::printf(" %14.2f ms  x%-9.2f", ms, ratio);
+            else
+                std::printf(" %14.2f ms  %-10s", ms, "");
             if (items == 100000 && !r.action.startsWith(QLatin1String("start-up")) &&
                 !r.action.startsWith(QLatin1String("import")) && ms > 16)
                 withinFrame = false;

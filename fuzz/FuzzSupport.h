@@ -48,7 +48,7 @@ inline QByteArray readFile(const QString& path) {
 
 }  // namespace fuzz
 
-#define FUZZ_EXPECT(cond, detail) \
-    do { \
+#define FUZZ_EXPECT(cond, detail)                     \
+    do {                                              \
         if (!(cond)) ::fuzz::broken(#cond, (detail)); \
     } while (0)

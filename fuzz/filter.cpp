@@ -57,14 +57,20 @@ bool tokenize(QStringView text, std::vector<Token>& out) {
     const qsizetype n = text.size();
     while (i < n) {
         const QChar c = text[i];
-        if (c == u' ' || c == u'\t') { ++i; continue; }
+        if (c == u' ' || c == u'\t') {
+            ++i;
+            continue;
+        }
         if (letter(c)) {
             const qsizetype start = i;
             while (i < n && (letter(text[i]) || digit(text[i]))) ++i;
             const QString word = text.mid(start, i - start).toString();
-            if (word.compare(u"and", Qt::CaseInsensitive) == 0) out.push_back({Token::And, {}});
-            else if (word.compare(u"or", Qt::CaseInsensitive) == 0) out.push_back({Token::Or, {}});
-            else out.push_back({Token::Name, word});
+            if (word.compare(u"and", Qt::CaseInsensitive) == 0)
+                out.push_back({Token::And, {}});
+            else if (word.compare(u"or", Qt::CaseInsensitive) == 0)
+                out.push_back({Token::Or, {}});
+            else
+                out.push_back({Token::Name, word});
             continue;
         }
         if (digit(c) || (c == u'-' && i + 1 < n && digit(text[i + 1]))) {
@@ -85,13 +91,24 @@ bool tokenize(QStringView text, std::vector<Token>& out) {
         if (c == u'<' || c == u'>' || c == u'=') {
             Token::Kind kind = c == u'<' ? Token::Lt : c == u'>' ? Token::Gt : Token::Eq;
             ++i;
-            if (kind == Token::Lt && i < n && text[i] == u'=') { kind = Token::Le; ++i; }
+            if (kind == Token::Lt && i < n && text[i] == u'=') {
+                kind = Token::Le;
+                ++i;
+            }
             if (i < n && (text[i] == u'<' || text[i] == u'>' || text[i] == u'=')) return false;
             out.push_back({kind, {}});
             continue;
         }
-        if (c == u'(') { out.push_back({Token::Open, {}}); ++i; continue; }
-        if (c == u')') { out.push_back({Token::Close, {}}); ++i; continue; }
+        if (c == u'(') {
+            out.push_back({Token::Open, {}});
+            ++i;
+            continue;
+        }
+        if (c == u')') {
+            out.push_back({Token::Close, {}});
+            ++i;
+            continue;
+        }
         return false;
     }
     return true;
@@ -188,13 +205,47 @@ bool holds(const Cond& c, const std::vector<double>& row) {
 
 const double kTwo52 = 4503599627370496.0;
 const double kPool[] = {
-    std::numeric_limits<double>::quiet_NaN(), 0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5, 2.5, -2.5, 3.5,
-    0.49999999999999994, -0.49999999999999994, 0.5000000000000001, 2.0, 7.0, -7.0, 6.5, 5.5, 100.0,
-    kTwo52, -kTwo52, kTwo52 - 0.5, -kTwo52 + 0.5, kTwo52 + 1, -kTwo52 - 1, kTwo52 - 1.5, kTwo52 + 2,
-    2 * kTwo52, 2 * kTwo52 + 2, 2147483647.5, -2147483648.5, 1e300, -1e300,
-    std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
-    std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::quiet_NaN(),
+    0.0,
+    -0.0,
+    0.5,
+    -0.5,
+    1.0,
+    -1.0,
+    1.5,
+    -1.5,
+    2.5,
+    -2.5,
+    3.5,
+    0.49999999999999994,
+    -0.49999999999999994,
+    0.5000000000000001,
+    2.0,
+    7.0,
+    -7.0,
+    6.5,
+    5.5,
+    100.0,
+    kTwo52,
+    -kTwo52,
+    kTwo52 - 0.5,
+    -kTwo52 + 0.5,
+    kTwo52 + 1,
+    -kTwo52 - 1,
+    kTwo52 - 1.5,
+    kTwo52 + 2,
+    2 * kTwo52,
+    2 * kTwo52 + 2,
+    2147483647.5,
+    -2147483648.5,
+    1e300,
+    -1e300,
+    std::numeric_limits<double>::denorm_min(),
+    -std::numeric_limits<double>::denorm_min(),
+    std::numeric_limits<double>::max(),
+    std::numeric_limits<double>::lowest(),
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
 };
 constexpr size_t kPoolSize = sizeof(kPool) / sizeof(kPool[0]);
 
@@ -227,8 +278,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<Cond> reference;
     bool referenceAccepts = false;
     if (tokenize(text, tokens)) {
-        if (tokens.empty()) referenceAccepts = true;
-        else if ((reference = Reading(tokens).whole())) referenceAccepts = true;
+        if (tokens.empty())
+            referenceAccepts = true;
+        else if ((reference = Reading(tokens).whole()))
+            referenceAccepts = true;
     }
 
     FilterExpression filter;
@@ -248,7 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t rows = 3 + pool.size() % 61 + 64;
     std::vector<std::vector<double>> byColumn(static_cast<size_t>(kColumns), std::vector<double>(rows));
     for (size_t r = 0; r < rows; ++r)
-        for (int c = 0; c < kColumns; ++c) byColumn[size_t(c)][r] = pool[(r * size_t(kColumns) + size_t(c) + r / 5) % pool.size()];
+        for (int c = 0; c < kColumns; ++c)
+            byColumn[size_t(c)][r] = pool[(r * size_t(kColumns) + size_t(c) + r / 5) % pool.size()];
     std::vector<const double*> columns(static_cast<size_t>(kColumns));
     for (int c = 0; c < kColumns; ++c) columns[size_t(c)] = byColumn[size_t(c)].data();
     columns[0] = nullptr;  // Name is text: reading it would be a fault
@@ -275,7 +329,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // An infinite cell is no number a catalogue reads (it refuses it as beyond 32 bits).
         if (finite) {
             const bool want = !reference || holds(*reference, row);
-            FUZZ_EXPECT(one == want, QStringLiteral("«%1», row %2: passes %3, rounded values say %4").arg(text).arg(r).arg(one).arg(want));
+            FUZZ_EXPECT(
+                one == want,
+                QStringLiteral("«%1», row %2: passes %3, rounded values say %4").arg(text).arg(r).arg(one).arg(want));
         }
     }
     return 0;

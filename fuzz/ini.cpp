@@ -21,7 +21,7 @@
 namespace {
 
 const QString kMissing = QStringLiteral("\n(missing)");  // no value read from a line can hold "\n"
-constexpr qsizetype kMaxNames = 3;  // each read opens the file anew: keep the reads per input few
+constexpr qsizetype kMaxNames = 3;                       // each read opens the file anew: keep the reads per input few
 
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -44,8 +44,8 @@ bool keptInOrder(const QList<QByteArray>& inner, const QList<QByteArray>& outer,
     std::vector<qsizetype> previous(size_t(outer.size()) + 1, 0), current(previous.size(), 0);
     for (const QByteArray& line : inner) {
         for (qsizetype j = 0; j < outer.size(); ++j)
-            current[size_t(j) + 1] = line == outer[j] ? previous[size_t(j)] + 1
-                                                      : std::max(previous[size_t(j) + 1], current[size_t(j)]);
+            current[size_t(j) + 1] =
+                line == outer[j] ? previous[size_t(j)] + 1 : std::max(previous[size_t(j) + 1], current[size_t(j)]);
         std::swap(previous, current);
     }
     return previous.back() >= inner.size() - dropped;
@@ -110,7 +110,8 @@ QString shown(const QByteArray& bytes) {
     QString out;
     for (const char c : bytes) {
         const uint8_t b = uint8_t(c);
-        out += b >= 0x20 && b < 0x7f && b != '\\' ? QString(QLatin1Char(char(b))) : QStringLiteral("\\x%1").arg(b, 2, 16, QChar(u'0'));
+        out += b >= 0x20 && b < 0x7f && b != '\\' ? QString(QLatin1Char(char(b)))
+                                                  : QStringLiteral("\\x%1").arg(b, 2, 16, QChar(u'0'));
     }
     return out;
 }
@@ -122,10 +123,12 @@ void checkIntegers(const IniFile& ini, const Snapshot& values) {
         const int32_t a = ini.ReadInteger(it.key().first, it.key().second, 1);
         const int32_t b = ini.ReadInteger(it.key().first, it.key().second, 2);
         const std::optional<int32_t> want = it.value() == kMissing ? std::nullopt : integerOf(it.value());
-        const QString detail = where(it.key().first, it.key().second) + QStringLiteral(" = «%1»: read %2/%3")
-                                                                          .arg(it.value()).arg(a).arg(b);
-        if (want) FUZZ_EXPECT(a == *want && b == *want, detail);
-        else FUZZ_EXPECT(a == 1 && b == 2, detail);
+        const QString detail = where(it.key().first, it.key().second) +
+                               QStringLiteral(" = «%1»: read %2/%3").arg(it.value()).arg(a).arg(b);
+        if (want)
+            FUZZ_EXPECT(a == *want && b == *want, detail);
+        else
+            FUZZ_EXPECT(a == 1 && b == 2, detail);
     }
 }
 
@@ -146,9 +149,12 @@ QString fuzzedName(FuzzedDataProvider& in) {
 QString pick(FuzzedDataProvider& in, const QStringList& known, const QStringList& plain) {
     const uint8_t how = in.ConsumeIntegral<uint8_t>();
     QString name;
-    if (how < 96 && !known.isEmpty()) name = known[how % known.size()];
-    else if (how < 160) name = plain[how % plain.size()];
-    else return fuzzedName(in);
+    if (how < 96 && !known.isEmpty())
+        name = known[how % known.size()];
+    else if (how < 160)
+        name = plain[how % plain.size()];
+    else
+        return fuzzedName(in);
     return (how & 1) ? name.toUpper() : name;
 }
 
@@ -164,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QString path = fuzz::scratchFile(QStringLiteral("sl.ini"));
     QFile::remove(path);
-    if (!noFile) fuzz::writeFile(path, QByteArray(reinterpret_cast<const char*>(content.data()), qsizetype(content.size())));
+    if (!noFile)
+        fuzz::writeFile(path, QByteArray(reinterpret_cast<const char*>(content.data()), qsizetype(content.size())));
     IniFile ini(path);
 
     const QStringList plainSections{QStringLiteral("Воин"), QStringLiteral("Mage 2"), QStringLiteral("ёЁ")};
@@ -192,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkIntegers(ini, old);
             integersChecked = true;
         }
-        const bool wasThere = std::any_of(sections.begin(), sections.end(), [&](const QString& s) { return same(s, section); });
+        const bool wasThere =
+            std::any_of(sections.begin(), sections.end(), [&](const QString& s) { return same(s, section); });
 
         if (erase) {
             ini.EraseSection(section);
@@ -203,11 +211,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             QStringList left = sections;
             left.removeIf([&](const QString& s) { return same(s, section); });
-            FUZZ_EXPECT(ini.ReadSections() == left, section + QStringLiteral(" erased: ") + ini.ReadSections().join(u'|'));
+            FUZZ_EXPECT(ini.ReadSections() == left,
+                        section + QStringLiteral(" erased: ") + ini.ReadSections().join(u'|'));
             const Snapshot now = snapshot(ini, readSections, readKeys);
             for (auto it = old.begin(); it != old.end(); ++it) {
                 const QString want = same(it.key().first, section) ? kMissing : it.value();
-                FUZZ_EXPECT(now[it.key()] == want, where(it.key().first, it.key().second) + QStringLiteral(" after erasing ") + section);
+                FUZZ_EXPECT(now[it.key()] == want,
+                            where(it.key().first, it.key().second) + QStringLiteral(" after erasing ") + section);
             }
             FUZZ_EXPECT(keptInOrder(linesOf(after), linesOf(before), 0),
                         QStringLiteral("erasing added lines\nbefore: %1\nafter:  %2").arg(shown(before), shown(after)));
@@ -225,7 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const QString w = where(section, key);
         const int32_t other = value == std::numeric_limits<int32_t>::max() ? value - 1 : value + 1;
-        FUZZ_EXPECT(ini.ReadInteger(section, key, other) == value, w + QStringLiteral(" = %1 does not read back").arg(value));
+        FUZZ_EXPECT(ini.ReadInteger(section, key, other) == value,
+                    w + QStringLiteral(" = %1 does not read back").arg(value));
         FUZZ_EXPECT(ini.ReadString(section, key, kMissing) == QString::number(value), w);
         QStringList expected = sections;
         if (!wasThere) expected << section;

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto clamp = [](int64_t v) {
             return v < std::numeric_limits<int32_t>::min()   ? std::numeric_limits<int32_t>::min()
                    : v > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                              : int32_t(v);
+                                                             : int32_t(v);
         };
         FUZZ_EXPECT(addSaturated(a, b) == clamp(int64_t(a) + b), QString::number(a) + u' ' + QString::number(b));
         FUZZ_EXPECT(subSaturated(a, b) == clamp(int64_t(a) - b), QString::number(a) + u' ' + QString::number(b));

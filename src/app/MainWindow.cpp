@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 #include "app/HelpTexts.h"
-#include "app/NameDialog.h"
 #include "app/ProgramIcon.h"
 #include "buffs/BuffCasting.h"
 #include "buffs/BuffListMenu.h"
@@ -11,11 +10,12 @@
 #include "editor/ItemEditor.h"
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
-#include "presets/PresetMenu.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/TableListView.h"
+#include "presets/NameDialog.h"
+#include "presets/PresetMenu.h"
 #include "sheet/Sheet.h"
 #include <QApplication>
 #include <QFrame>
@@ -59,15 +59,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
                                  PresetStore(QCoreApplication::applicationDirPath() + QStringLiteral("/sl.ini"),
                                              *sheet_, [this] { ResetSheet(); }),
                                  this);
-    nameDialog_ = std::make_unique<NameDialog>(this, [this](const QString& name) { presetMenu_->store().SavePreset(name); });
+    nameDialog_ =
+        std::make_unique<NameDialog>(this, [this](const QString& name) { presetMenu_->store().SavePreset(name); });
     presetMenu_->setNameDialog(nameDialog_.get());
     buildTablePages();
     buildHelpPage();
 
-    for (auto [page, help, exit] : {std::tuple{editorPage_, "Button8", "BtExit2"}, std::tuple{buffPage_, "Button11", "Button10"}}) {
-        QPushButton* helpButton = addButton(page, QString::fromLatin1(help), QStringLiteral("Help !"), {586, 479, 47, 25}, helpHint);
+    for (auto [page, help, exit] :
+         {std::tuple{editorPage_, "Button8", "BtExit2"}, std::tuple{buffPage_, "Button11", "Button10"}}) {
+        QPushButton* helpButton =
+            addButton(page, QString::fromLatin1(help), QStringLiteral("Help !"), {586, 479, 47, 25}, helpHint);
         connect(helpButton, &QPushButton::clicked, this, [this] { showHelp(HelpEditor); });
-        QPushButton* exitButton = addButton(page, QString::fromLatin1(exit), QStringLiteral("Выход"), {638, 479, 75, 25});
+        QPushButton* exitButton =
+            addButton(page, QString::fromLatin1(exit), QStringLiteral("Выход"), {638, 479, 75, 25});
         connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
         // Kept at the bottom right when the window grows.
         anchor(helpButton, Qt::RightEdge | Qt::BottomEdge);
@@ -133,7 +137,8 @@ void MainWindow::buildMainPage() {
     sheet_->setRefreshSteps(std::move(steps));
     sheet_->setRefreshCombatValues([this] { slots_->RefreshCombatValues(); });
 
-    QPushButton* help = addButton(mainPage_, QStringLiteral("Button7"), QStringLiteral("Help !"), {400, 479, 75, 25}, helpHint);
+    QPushButton* help =
+        addButton(mainPage_, QStringLiteral("Button7"), QStringLiteral("Help !"), {400, 479, 75, 25}, helpHint);
     connect(help, &QPushButton::clicked, this, [this] { showHelp(HelpMain); });
     QPushButton* reset = addButton(mainPage_, QStringLiteral("BtReset"), QStringLiteral("Сброс"), {559, 479, 75, 25});
     connect(reset, &QPushButton::clicked, this, [this] { guarded(this, [&] { ResetSheet(); }); });
@@ -191,8 +196,10 @@ void MainWindow::pageChanged(int index) {
     // The size of a table page is remembered before the next page sets its own.
     if (shownPage_ == EditorPageIndex || shownPage_ == BuffPageIndex) TabSheet2Exit();
     shownPage_ = index;
-    if (index == EditorPageIndex || index == BuffPageIndex) TabSheet2Show();
-    else TabSheet6Show();
+    if (index == EditorPageIndex || index == BuffPageIndex)
+        TabSheet2Show();
+    else
+        TabSheet6Show();
 }
 
 void MainWindow::TabSheet6Show() {
@@ -215,8 +222,8 @@ void MainWindow::ResetSheet() {
     sheet_->titleEdit()->setText(QStringLiteral("1"));
     sheet_->degreeEdit()->setText(QStringLiteral("1"));
     sheet_->state().OwnStats.fill(0);
-    static const char* const clearOrder[] = {"Helm", "Amul", "Shit", "Body", "Perchi", "Poyas", "Bras1",
-                                             "Bras2", "Kol1", "Kol2", "Kol3", "Kol4", "Ponozi", "Sapogi"};
+    static const char* const clearOrder[] = {"Helm",  "Amul", "Shit", "Body", "Perchi", "Poyas",  "Bras1",
+                                             "Bras2", "Kol1", "Kol2", "Kol3", "Kol4",   "Ponozi", "Sapogi"};
     for (const char* name : clearOrder) SlotPanel::ClearItemSlot(slots_->itemSlot(QString::fromLatin1(name)));
     for (SlotButton* slot : slots_->buffSlots()) buffCasting_->Mut1Click(slot);
     sheet_->Edit1Change();

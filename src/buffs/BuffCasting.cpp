@@ -48,7 +48,8 @@ void BuffCasting::KastanutClick() {
     if (buffs_ && buffs_->currentRow() >= 0) {
         // Read everything before touching a slot, so a bad cell leaves the slots as they were.
         const SlotNumbers numbers = castNumbers(*buffs_);
-        const QString hint = buffs_->FieldByName(u"Name").AsString() + hintSuffix(buffs_->FieldByName(u"Tip").AsInteger());
+        const QString hint =
+            buffs_->FieldByName(u"Name").AsString() + hintSuffix(buffs_->FieldByName(u"Tip").AsInteger());
         for (SlotButton* slot : slots_.buffSlots()) {
             if (slot->occupied() && slot->numbers.Rod != numbers.Rod) continue;
             slot->setToolTip(hint);

@@ -39,7 +39,8 @@ void BuffListMenu::attachTo(QAbstractScrollArea* view) {
 }
 
 void BuffListMenu::N23Click() {
-    buffs_.setFilter(buffFilterText(n25_->isChecked(), n24_->isChecked(), n23_->isChecked(), sheet_.state().TotalStats));
+    buffs_.setFilter(
+        buffFilterText(n25_->isChecked(), n24_->isChecked(), n23_->isChecked(), sheet_.state().TotalStats));
     view_.DBLookupListBox2Click();
 }
 

@@ -1,5 +1,4 @@
 #include "buffs/BuffView.h"
-#include "buffs/RankPenalty.h"
 #include "platform/table/Table.h"
 #include "platform/text/WholeNumber.h"
 #include "platform/ui/BoundLabel.h"
@@ -7,6 +6,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/RowStack.h"
 #include "platform/ui/TableListView.h"
+#include "rules/RankPenalty.h"
 #include "sheet/Sheet.h"
 #include <QAction>
 #include <QEvent>
@@ -16,7 +16,6 @@
 #include <QScrollBar>
 
 namespace {
-
 
 struct Row {
     const char* panel;
@@ -119,8 +118,10 @@ BuffView::BuffView(QWidget* page, Table& buffs, Sheet& sheet, QWidget* window)
     area_->setWidget(content_);
     content_->installEventFilter(this);
 
-    requirementHeader_ = viewRow(content_, "Panel37", QStringLiteral("Требует     [еще требуется]"), Colours::yellow(), Qt::AlignHCenter);
-    bonusHeader_ = viewRow(content_, "Panel36", QStringLiteral("Прибавляет     [с учетом штрафа]"), Colours::green(), Qt::AlignHCenter);
+    requirementHeader_ = viewRow(content_, "Panel37", QStringLiteral("Требует     [еще требуется]"), Colours::yellow(),
+                                 Qt::AlignHCenter);
+    bonusHeader_ = viewRow(content_, "Panel36", QStringLiteral("Прибавляет     [с учетом штрафа]"), Colours::green(),
+                           Qt::AlignHCenter);
     for (int i = 0; i < RequirementCount; ++i) {
         const Row& r = requirementRows[i];
         QLabel* row = viewRow(content_, r.panel, QString::fromUtf8(r.caption), Colours::yellow());
@@ -130,9 +131,11 @@ BuffView::BuffView(QWidget* page, Table& buffs, Sheet& sheet, QWidget* window)
     }
     for (int i = 0; i < BonusCount; ++i) {
         const Row& r = bonusRows[i];
-        QLabel* row = viewRow(content_, r.panel, QString::fromUtf8(r.caption), i < StatCount ? Colours::green() : Colours::blue());
+        QLabel* row = viewRow(content_, r.panel, QString::fromUtf8(r.caption),
+                              i < StatCount ? Colours::green() : Colours::blue());
         bonusColumns_[i] = boundDisplay(buffs_, r.column, row, r.display, r.displayHint)->column();
-        reduced_[i] = bracketText(row, r.text, i < HintedReducedBonuses ? QStringLiteral("Прибавит на данном уровне") : QString());
+        reduced_[i] = bracketText(row, r.text,
+                                  i < HintedReducedBonuses ? QStringLiteral("Прибавит на данном уровне") : QString());
         bonusRows_[i] = row;
     }
 
@@ -171,7 +174,8 @@ void BuffView::DBLookupListBox2Click() {
         const int32_t p = sheet_.WithPenalty(v, rang);
         reduced_[i]->setText(p != v ? bracketed(p) : QString());
     }
-    const int rows = RowStack{requirementHeader_, requirementRows_, bonusHeader_, bonusRows_, RowHeight}.place(required, gives);
+    const int rows =
+        RowStack{requirementHeader_, requirementRows_, bonusHeader_, bonusRows_, RowHeight}.place(required, gives);
     PlaceKastanutButton(rows, met);
 }
 
@@ -188,6 +192,7 @@ void BuffView::PlaceKastanutButton(int rows, bool met) {
 }
 
 bool BuffView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && kastanut_ && event->type() == QEvent::Resize) kastanut_->resize(content_->width() - 1, ButtonHeight);
+    if (watched == content_ && kastanut_ && event->type() == QEvent::Resize)
+        kastanut_->resize(content_->width() - 1, ButtonHeight);
     return QObject::eventFilter(watched, event);
 }

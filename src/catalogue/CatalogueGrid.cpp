@@ -32,8 +32,8 @@ GridColumn column(const char* name, const char* title, QColor colour = QColor(),
 // The requirement, stat bonus and other bonus columns, in the order both catalogues show them.
 void addStatColumns(std::vector<GridColumn>& to, const char* firstRequirementTitle) {
     for (int i = 0; i < 8; ++i)
-            to.push_back(column((QByteArray("Tr") + statCodes[i]).constData(), i == 0 ? firstRequirementTitle : statTitles[i],
-                                Colours::yellow()));
+        to.push_back(column((QByteArray("Tr") + statCodes[i]).constData(),
+                            i == 0 ? firstRequirementTitle : statTitles[i], Colours::yellow()));
     for (int i = 0; i < 8; ++i)
         to.push_back(column((QByteArray("Dast") + statCodes[i]).constData(), i == 0 ? "Дает: Силы" : statTitles[i],
                             Colours::green(), i == 0));
@@ -148,8 +148,9 @@ void CatalogueGrid::followTable() {
     const QModelIndex now = currentIndex();
     if (now.isValid()) column_ = now.column();
     if (row >= 0 && now.isValid() && now.row() == row && selectionModel()->isSelected(now)) return;
-    const QModelIndex target =
-        row >= 0 && row < model_->rowCount() ? model_->index(row, std::clamp(column_, 0, model_->columnCount() - 1)) : QModelIndex();
+    const QModelIndex target = row >= 0 && row < model_->rowCount()
+                                   ? model_->index(row, std::clamp(column_, 0, model_->columnCount() - 1))
+                                   : QModelIndex();
     if (!target.isValid() && !now.isValid()) return;
     following_ = true;
     putViewCursor(this, target);
@@ -177,8 +178,10 @@ void CatalogueGrid::enterInEditor(QWidget* editor) {
     Q_EMIT delegate_->commitData(editor);
     Q_EMIT delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
     const QString failed = std::exchange(editError_, QString());
-    if (!failed.isEmpty()) Boxes::showError(window(), failed);
-    else handKey(QChar(u'\r'));
+    if (!failed.isEmpty())
+        Boxes::showError(window(), failed);
+    else
+        handKey(QChar(u'\r'));
     followTable();
 }
 
@@ -291,25 +294,31 @@ CatalogueGrid* createBuffGrid(Table& buffs, QWidget* page) {
 }
 
 std::vector<QLabel*> addItemLegends(QWidget* page) {
-    return addLegends(page, {
-        {"StaticText1", " Жёлтым цветом отмечены поля с требованиями. ", Colours::yellow(), 320, 328},
-        {"StaticText7", " Зеленым цветом отмечены поля с прибавляемыми статами. ", Colours::green(), 341, 401},
-        {"StaticText14", " Синим цветом отмечены поля с иными прибавляемыми параметрами. ", Colours::blue(), 362, 464},
-        {"StaticText24", " Сиреневым цветом отмечено поле, указывающее тип вещи. Оно обязательно для заполнения! ",
-         Colours::lilac(), 383, 628},
-    });
+    return addLegends(
+        page,
+        {
+            {"StaticText1", " Жёлтым цветом отмечены поля с требованиями. ", Colours::yellow(), 320, 328},
+            {"StaticText7", " Зеленым цветом отмечены поля с прибавляемыми статами. ", Colours::green(), 341, 401},
+            {"StaticText14", " Синим цветом отмечены поля с иными прибавляемыми параметрами. ", Colours::blue(), 362,
+             464},
+            {"StaticText24", " Сиреневым цветом отмечено поле, указывающее тип вещи. Оно обязательно для заполнения! ",
+             Colours::lilac(), 383, 628},
+        });
 }
 
 std::vector<QLabel*> addBuffLegends(QWidget* page) {
-    return addLegends(page, {
-        {"StaticText52", " Жёлтым цветом отмечены поля с требованиями. ", Colours::yellow(), 400, 328},
-        {"StaticText53", " Зеленым цветом отмечены поля с прибавляемыми статами. ", Colours::green(), 421, 401},
-        {"StaticText54", " Синим цветом отмечены поля с иными прибавляемыми параметрами. ", Colours::blue(), 442, 464},
-        {"StaticText55", " Сиреневым цветом отмечены поля, указывающие спец параметры пороха/мантры. ",
-         Colours::lilac(), 463, 550},
-        {"StaticText56", " Они обязательны для заполнения! Подробнее о них - в справке по данному окну.",
-         Colours::lilac(), 484, 537},
-    });
+    return addLegends(
+        page,
+        {
+            {"StaticText52", " Жёлтым цветом отмечены поля с требованиями. ", Colours::yellow(), 400, 328},
+            {"StaticText53", " Зеленым цветом отмечены поля с прибавляемыми статами. ", Colours::green(), 421, 401},
+            {"StaticText54", " Синим цветом отмечены поля с иными прибавляемыми параметрами. ", Colours::blue(), 442,
+             464},
+            {"StaticText55", " Сиреневым цветом отмечены поля, указывающие спец параметры пороха/мантры. ",
+             Colours::lilac(), 463, 550},
+            {"StaticText56", " Они обязательны для заполнения! Подробнее о них - в справке по данному окну.",
+             Colours::lilac(), 484, 537},
+        });
 }
 
 void DBGrid2KeyPress(Table& buffs, QChar key) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "catalogue/GridDelegates.h"
+#include "platform/table/Table.h"
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -7,7 +8,6 @@
 
 class GridColumnsModel;
 class QLabel;
-class Table;
 class TableModel;
 
 // An editable grid over a catalogue table. It shows the table's visible rows and always sits

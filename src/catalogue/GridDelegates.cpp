@@ -29,9 +29,10 @@ QVariant GridColumnsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant GridColumnsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= 0 && section < int(columns_.size()))
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter |
-                                                 (columns_[size_t(section)].leftTitle ? Qt::AlignLeft : Qt::AlignHCenter)));
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= 0 &&
+        section < int(columns_.size()))
+        return QVariant::fromValue(
+            Qt::Alignment(Qt::AlignVCenter | (columns_[size_t(section)].leftTitle ? Qt::AlignLeft : Qt::AlignHCenter)));
     return QIdentityProxyModel::headerData(section, orientation, role);
 }
 
@@ -50,7 +51,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         box->setCompleter(nullptr);
         if (number) box->setValidator(new NumberCharsValidator(box));
         // Picking from the list writes the cell at once, as typing and leaving the cell would.
-        connect(box, &QComboBox::activated, this, [this, box] { Q_EMIT const_cast<GridDelegate*>(this)->commitData(box); });
+        connect(box, &QComboBox::activated, this,
+                [this, box] { Q_EMIT const_cast<GridDelegate*>(this)->commitData(box); });
         return box;
     }
     auto* edit = new QLineEdit(parent);

@@ -10,7 +10,7 @@
 
 // One column of a catalogue grid.
 struct GridColumn {
-    QString column;          // the catalogue column shown
+    QString column;  // the catalogue column shown
     QString title;
     bool leftTitle = false;  // titles are centred unless this is set
     QColor colour;           // invalid: the window's default

@@ -24,10 +24,12 @@ ItemListMenu::ItemListMenu(Table& items, const Sheet& sheet, QWidget* window)
     show->menuAction()->setObjectName(QStringLiteral("N19"));
     n22_ = addAction(show, "N22", QStringLiteral("... только подходящий шмот."), true, false);
     on(n22_, &ItemListMenu::N6Click);
-    on(addAction(show, "N21", QStringLiteral("... только кольца моего ранга по титулу."), false, false), &ItemListMenu::N21Click);
-    on(addAction(show, "N20", QStringLiteral("... только кольца моего ранга по степени."), false, false), &ItemListMenu::N20Click);
-    static const char* const typeNames[] = {"Шлемы", "Амулеты", "Броня/Робы", "Щиты", "Перчатки",
-                                            "Браслеты", "Пояса", "Штаны", "Сапоги", "Кольца"};
+    on(addAction(show, "N21", QStringLiteral("... только кольца моего ранга по титулу."), false, false),
+       &ItemListMenu::N21Click);
+    on(addAction(show, "N20", QStringLiteral("... только кольца моего ранга по степени."), false, false),
+       &ItemListMenu::N20Click);
+    static const char* const typeNames[] = {"Шлемы",    "Амулеты", "Броня/Робы", "Щиты",   "Перчатки",
+                                            "Браслеты", "Пояса",   "Штаны",      "Сапоги", "Кольца"};
     for (int i = 0; i < ItemTypeCount; ++i) {
         types_[i] = addAction(menu_, nullptr, QString::fromUtf8(typeNames[i]), true, true);
         types_[i]->setObjectName(QStringLiteral("N%1").arg(6 + i));

@@ -2,6 +2,7 @@
 #include "platform/Failure.h"
 #include "platform/table/CellFormat.h"
 #include "platform/table/ForeignCatalogue.h"
+#include "platform/table/ItemImport.h"
 #include "platform/table/SqliteCatalogue.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Guard.h"
@@ -31,95 +32,11 @@ const QString ImportPanel::FailureText = QStringLiteral("Неправильна�
 namespace {
 
 // What the panel stands in for while it is open.
-const char* const coveredControls[] = {"DBGrid1",     "Button1",      "Button2",      "Button5",      "Button12",
+const char* const coveredControls[] = {"DBGrid1",     "Button1",     "Button2",      "Button5",      "Button12",
                                        "StaticText1", "StaticText7", "StaticText14", "StaticText24", "Panel27"};
 
 constexpr int kRepaintMs = 16;  // one frame
-constexpr int kBatchMs = 1000;      // how long a batch of new rows may stay open
-constexpr size_t kBatchRows = 50000;  // and how many it may hold, to bound the memory it takes
 
-}
-
-ImportOutcome importItems(Table& items, const QString& path, const ImportProgress& progress) {
-    ImportOutcome out;
-    // New rows are stored a batch at a time, each batch one transaction: one commit per row
-    // would make a large import take minutes, and a crash loses at most the open batch.
-    std::vector<CatalogueRow> batch;
-    std::vector<int> batchPositions;  // where each row of the batch stands in the foreign table
-    QElapsedTimer batchAge;
-    int count = 0;
-    auto store = [&] {
-        if (batch.empty()) return;
-        std::vector<CatalogueRow> rows;
-        rows.swap(batch);
-        std::vector<int> positions;
-        positions.swap(batchPositions);
-        QString refusal;
-        const int stored = items.appendRows(std::move(rows), &refusal);
-        out.added += stored;
-        if (!refusal.isEmpty()) {
-            // The import ends just before the row the catalogue refused, as if each row had
-            // been stored alone.
-            out.handled = positions[size_t(stored)] - 1;
-            if (progress) progress(out.handled, count, QString());
-            throw Failure(refusal);
-        }
-    };
-    try {
-        // Another copy of the program may have added names since the catalogue was read.
-        items.Refresh();
-        const auto foreign = ForeignCatalogue::open(path);
-        out.count = count = foreign->RecordCount();
-        if (progress) progress(0, out.count, QString());
-        const int width = items.schema().columns[0].width;
-        const int columns = items.columnCount();
-        // Names of the open batch, which the table learns of only when the batch is stored.
-        QSet<QString> inBatch;
-        while (foreign->next()) {
-            // The name is compared as it would be stored, so a long name whose first 50
-            // characters are already there counts as present instead of being refused.
-            // A name another tool stored uncut in the catalogue is recognised as it is.
-            const QString full = foreign->name();
-            const QString name = CellFormat::cutToWidth(full, width);
-            QString key = name.toCaseFolded();
-            const bool present = inBatch.contains(key) || items.Locate(u"Name", name) ||
-                                 (name.size() != full.size() && items.Locate(u"Name", full));
-            if (!present) {
-                const ForeignCatalogue::Numbers numbers = foreign->numbers();
-                CatalogueRow row;
-                row.num.assign(size_t(columns), std::numeric_limits<double>::quiet_NaN());
-                row.text.assign(size_t(columns), QString());
-                row.text[0] = name;
-                // The foreign numbers come in the catalogue's own column order, zeros included.
-                for (int i = 0; i < ForeignCatalogue::NumberCount; ++i) row.num[size_t(i) + 1] = double(numbers[size_t(i)]);
-                if (batch.empty()) batchAge.start();
-                batch.push_back(std::move(row));
-                batchPositions.push_back(foreign->RecNo());
-                inBatch.insert(std::move(key));
-            }
-            ++out.handled;
-            if (progress) progress(foreign->RecNo(), out.count, full);
-            if (!batch.empty() && (batchAge.elapsed() >= kBatchMs || batch.size() >= kBatchRows)) {
-                store();
-                inBatch.clear();
-            }
-        }
-        store();
-    } catch (const Failure& f) {
-        out.failure = f.message();
-    } catch (const std::bad_alloc&) {
-        out.failure = QStringLiteral("не хватает памяти");
-    } catch (const std::exception& e) {
-        out.failure = QString::fromUtf8(e.what());
-    }
-    if (!out.failure.isEmpty()) {
-        // Whatever was read before the failure is stored all the same.
-        try {
-            store();
-        } catch (const Failure&) {
-        }
-    }
-    return out;
 }
 
 ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
@@ -181,7 +98,8 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
 
     connect(confirm_, &QPushButton::clicked, this, [this] { Button14Click(); });
     connect(exit_, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button13Click(); }); });
-    connect(drives_, &QComboBox::activated, this, [this](int index) { guarded(window_, [&] { DriveComboBox1Change(index); }); });
+    connect(drives_, &QComboBox::activated, this,
+            [this](int index) { guarded(window_, [&] { DriveComboBox1Change(index); }); });
     connect(folders_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         guarded(window_, [&] {
             if (!index.isValid()) return;
@@ -248,7 +166,8 @@ void ImportPanel::showFolder(const QString& folder) {
     qsizetype longest = -1;
     for (int i = 0; i < drives_->count(); ++i) {
         const QString root = drives_->itemText(i);
-        const bool holds = clean == root || clean.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+        const bool holds =
+            clean == root || clean.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
         if (holds && root.size() > longest) {
             longest = root.size();
             drive = i;
@@ -280,8 +199,9 @@ void ImportPanel::Button12Click() {
     show();
     raise();
     // A hidden view cannot scroll; once the panel has been laid out, bring the folder into view.
-    QMetaObject::invokeMethod(this, [this] { folders_->scrollTo(folders_->currentIndex(), QAbstractItemView::PositionAtCenter); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { folders_->scrollTo(folders_->currentIndex(), QAbstractItemView::PositionAtCenter); },
+        Qt::QueuedConnection);
 }
 
 void ImportPanel::Button13Click() {
@@ -322,17 +242,18 @@ void ImportPanel::Button14Click() {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             sincePaint.restart();
         };
-        const ImportOutcome outcome = importItems(items_, path_->text(), [&](int recNo, int count, const QString& name) {
-            if (recNo == 0) {
-                progress_->setRange(0, std::max(count, 1));
-                paint();
-                return;
-            }
-            position = recNo;
-            lastName = name;
-            // The full bar stays on screen while the last batch is stored.
-            if (recNo == count || sincePaint.elapsed() >= kRepaintMs) paint();
-        });
+        const ImportOutcome outcome =
+            importItems(items_, path_->text(), [&](int recNo, int count, const QString& name) {
+                if (recNo == 0) {
+                    progress_->setRange(0, std::max(count, 1));
+                    paint();
+                    return;
+                }
+                position = recNo;
+                lastName = name;
+                // The full bar stays on screen while the last batch is stored.
+                if (recNo == count || sincePaint.elapsed() >= kRepaintMs) paint();
+            });
 
         progress_->setValue(position);
         if (outcome.failure.isEmpty()) {

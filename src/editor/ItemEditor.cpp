@@ -39,24 +39,28 @@ struct NumberField {
 
 // In the order "Подтвердить" reads them.
 const NumberField numberFields[ItemEditor::FieldCount] = {
-    {"EdTrebTit", "Титул", "TrTitul", 0, 59, 23},    {"EdTrebStep", "Степень", "TrStepen", 0, 177, 23},
-    {"EdTrebS", "Сила", "TrS", 0, 59, 47},           {"EdTrebL", "Ловкость", "TrL", 0, 59, 71},
-    {"EdTrebMt", "Меткость", "TrMt", 0, 59, 95},     {"EdTrebVn", "Вынос", "TrVn", 0, 59, 119},
-    {"EdTrebZ", "Земля", "TrZ", 0, 177, 47},         {"EdTrebVz", "Воздух", "TrVz", 0, 177, 71},
-    {"EdTrebVd", "Вода", "TrVd", 0, 177, 95},        {"EdTrebO", "Огонь", "TrO", 0, 177, 119},
-    {"EdBonS", "Сила", "DastS", 1, 59, 47},          {"EdBonL", "Ловкость", "DastL", 1, 59, 71},
-    {"EdBonMt", "Меткость", "DastMt", 1, 59, 95},    {"EdBonVn", "Вынос", "DastVn", 1, 59, 119},
-    {"EdBonZ", "Земля", "DastZ", 1, 177, 47},        {"EdBonVz", "Воздух", "DastVz", 1, 177, 71},
-    {"EdBonVd", "Вода", "DastVd", 1, 177, 95},       {"EdBonO", "Огонь", "DastO", 1, 177, 119},
-    {"EdBonFA", "ФА", "DastFA", 2, 54, 29},          {"EdBonFD", "ФЗ", "DastFD", 2, 54, 53},
-    {"EdBonMA", "МА", "DastMA", 2, 54, 77},          {"EdBonMD", "МЗ", "DastMD", 2, 54, 101},
-    {"EdBonHls", "Жизни", "DastHeals", 2, 54, 125},  {"EdBonPr", "Прана", "DastPran", 2, 54, 149},
+    {"EdTrebTit", "Титул", "TrTitul", 0, 59, 23},   {"EdTrebStep", "Степень", "TrStepen", 0, 177, 23},
+    {"EdTrebS", "Сила", "TrS", 0, 59, 47},          {"EdTrebL", "Ловкость", "TrL", 0, 59, 71},
+    {"EdTrebMt", "Меткость", "TrMt", 0, 59, 95},    {"EdTrebVn", "Вынос", "TrVn", 0, 59, 119},
+    {"EdTrebZ", "Земля", "TrZ", 0, 177, 47},        {"EdTrebVz", "Воздух", "TrVz", 0, 177, 71},
+    {"EdTrebVd", "Вода", "TrVd", 0, 177, 95},       {"EdTrebO", "Огонь", "TrO", 0, 177, 119},
+    {"EdBonS", "Сила", "DastS", 1, 59, 47},         {"EdBonL", "Ловкость", "DastL", 1, 59, 71},
+    {"EdBonMt", "Меткость", "DastMt", 1, 59, 95},   {"EdBonVn", "Вынос", "DastVn", 1, 59, 119},
+    {"EdBonZ", "Земля", "DastZ", 1, 177, 47},       {"EdBonVz", "Воздух", "DastVz", 1, 177, 71},
+    {"EdBonVd", "Вода", "DastVd", 1, 177, 95},      {"EdBonO", "Огонь", "DastO", 1, 177, 119},
+    {"EdBonFA", "ФА", "DastFA", 2, 54, 29},         {"EdBonFD", "ФЗ", "DastFD", 2, 54, 53},
+    {"EdBonMA", "МА", "DastMA", 2, 54, 77},         {"EdBonMD", "МЗ", "DastMD", 2, 54, 101},
+    {"EdBonHls", "Жизни", "DastHeals", 2, 54, 125}, {"EdBonPr", "Прана", "DastPran", 2, 54, 149},
 };
 
 const SubPanel subPanels[3] = {
     {"Panel29", Colours::yellow(), "Требования для надевания шмота", " Требования:", "Требования", {8, 37, 244, 149}},
     {"Panel30", Colours::green(), "Добаляемые статы", " Бонусы статов:", "Бонусы статов", {261, 37, 244, 149}},
-    {"Panel31", Colours::blue(), "Другие добавляемые параметры", " Остальные бонусы:", "Остальные бонусы",
+    {"Panel31",
+     Colours::blue(),
+     "Другие добавляемые параметры",
+     " Остальные бонусы:",
+     "Остальные бонусы",
      {514, 8, 133, 179}},
 };
 
@@ -66,7 +70,8 @@ void paint(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
     w->setPalette(p);
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect geometry, const QString& hint = {}) {
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                    const QString& hint = {}) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(geometry);
@@ -92,8 +97,10 @@ ItemEditor::ItemEditor(QWidget* page, Table& items, ItemListMenu& menu, QWidget*
     menu.attachTo(grid_);
     legends_ = addItemLegends(page);
 
-    button1_ = button(page, "Button1", QStringLiteral("Добавить"), {11, 290, 75, 25}, QStringLiteral("Добавить новую запись"));
-    button2_ = button(page, "Button2", QStringLiteral("Удалить"), {91, 290, 75, 25}, QStringLiteral("Удалить выделенную запись"));
+    button1_ =
+        button(page, "Button1", QStringLiteral("Добавить"), {11, 290, 75, 25}, QStringLiteral("Добавить новую запись"));
+    button2_ = button(page, "Button2", QStringLiteral("Удалить"), {91, 290, 75, 25},
+                      QStringLiteral("Удалить выделенную запись"));
     button5_ = button(page, "Button5", QStringLiteral("Редактировать"), {171, 290, 83, 25},
                       QStringLiteral("Редактировать выделенную запись"));
     button12_ = button(page, "Button12", QStringLiteral("Обновить"), {259, 290, 75, 25});
@@ -119,14 +126,17 @@ void ItemEditor::buildTypeLegend(QWidget* page) {
     panel27_ = new QFrame(page);
     panel27_->setObjectName(QStringLiteral("Panel27"));
     panel27_->setGeometry(0, 406, 413, 88);
-    const QStringList left{QStringLiteral("Типы шмота:"), QStringLiteral("1 - надеваемый на голову (шапки, шлемы, ...)"),
+    const QStringList left{QStringLiteral("Типы шмота:"),
+                           QStringLiteral("1 - надеваемый на голову (шапки, шлемы, ...)"),
                            QStringLiteral("3 - надеваемый на тело (кирассы, робы, ...)"),
-                           QStringLiteral("5 - надеваемый на руки (перчатки, рукавицы, ...)"), QStringLiteral("7 - пояса"),
+                           QStringLiteral("5 - надеваемый на руки (перчатки, рукавицы, ...)"),
+                           QStringLiteral("7 - пояса"),
                            QStringLiteral("9 - сапоги, тапки, ботинки, ...")};
-    const QStringList right{QStringLiteral(" 2 - амулеты"), QStringLiteral(" 4 - щиты"), QStringLiteral(" 6 - браслеты"),
-                            QStringLiteral(" 8 - штаны, поножи"), QStringLiteral("10  - кольца")};
-    for (auto [name, lines, geometry] : {std::tuple{"Memo2", left, QRect(11, 3, 249, 83)},
-                                         std::tuple{"Memo3", right, QRect(275, 14, 104, 69)}}) {
+    const QStringList right{QStringLiteral(" 2 - амулеты"), QStringLiteral(" 4 - щиты"),
+                            QStringLiteral(" 6 - браслеты"), QStringLiteral(" 8 - штаны, поножи"),
+                            QStringLiteral("10  - кольца")};
+    for (auto [name, lines, geometry] :
+         {std::tuple{"Memo2", left, QRect(11, 3, 249, 83)}, std::tuple{"Memo3", right, QRect(275, 14, 104, 69)}}) {
         auto* memo = new QPlainTextEdit(lines.join(QLatin1Char('\n')), panel27_);
         memo->setObjectName(QString::fromLatin1(name));
         memo->setGeometry(geometry);
@@ -163,9 +173,10 @@ void ItemEditor::buildPanel(QWidget* page) {
     // With duplicates allowed, Enter on a typed text picks no entry: only the list chooses.
     kind_->setDuplicatesEnabled(true);
     kind_->setToolTip(QStringLiteral("Тип шмота (выбирайте из предоставленных)"));
-    kind_->addItems({QStringLiteral("Шлем"), QStringLiteral("Амулет"), QStringLiteral("Броня/Роба"), QStringLiteral("Щит"),
-                     QStringLiteral("Перчатки"), QStringLiteral("Браслет"), QStringLiteral("Пояс"), QStringLiteral("Штаны"),
-                     QStringLiteral("Сапоги"), QStringLiteral("Кольцо")});
+    kind_->addItems({QStringLiteral("Шлем"), QStringLiteral("Амулет"), QStringLiteral("Броня/Роба"),
+                     QStringLiteral("Щит"), QStringLiteral("Перчатки"), QStringLiteral("Браслет"),
+                     QStringLiteral("Пояс"), QStringLiteral("Штаны"), QStringLiteral("Сапоги"),
+                     QStringLiteral("Кольцо")});
     kind_->setCurrentIndex(-1);
     kind_->setEditText(kindPrompt);
     paint(kind_, QPalette::Base, Colours::lilac());
@@ -214,7 +225,8 @@ void ItemEditor::buildPanel(QWidget* page) {
 
     button(panel28_, "Button3", QStringLiteral("Подтвердить"), {8, 202, 75, 25},
            QStringLiteral("Подтвердить добавление/изменение записи"));
-    button(panel28_, "Button4", QStringLiteral("Отмена"), {88, 202, 75, 25}, QStringLiteral("Отменить добавление/изменение записи"));
+    button(panel28_, "Button4", QStringLiteral("Отмена"), {88, 202, 75, 25},
+           QStringLiteral("Отменить добавление/изменение записи"));
     button(panel28_, "Button9", QStringLiteral("Сброс"), {168, 202, 75, 25});
 }
 
@@ -243,7 +255,8 @@ void ItemEditor::Button5Click() {
         kind_->setEditText(QString());
     }
     for (int i = 0; i < FieldCount; ++i)
-        fields_[size_t(i)]->setText(decimal(items_.FieldByName(QString::fromLatin1(numberFields[i].column)).AsInteger()));
+        fields_[size_t(i)]->setText(
+            decimal(items_.FieldByName(QString::fromLatin1(numberFields[i].column)).AsInteger()));
     items_.Edit();
 }
 
@@ -255,17 +268,22 @@ void ItemEditor::Button3Click() {
         const QString text = fields_[size_t(i)]->text();
         const auto value = parseWholeNumber(text);
         if (!value) {
-            const QString field = QStringLiteral("%1: %2").arg(QString::fromUtf8(subPanels[n.panel].group), QString::fromUtf8(n.caption));
-            throw Failure(text.trimmed().isEmpty()
-                              ? QStringLiteral("Поле «%1» пустое, а в нём должно стоять целое число. Запись не сохранена.").arg(field)
-                              : QStringLiteral("В поле «%1» стоит «%2», а должно стоять целое число. Запись не сохранена.")
-                                    .arg(field, text));
+            const QString field =
+                QStringLiteral("%1: %2").arg(QString::fromUtf8(subPanels[n.panel].group), QString::fromUtf8(n.caption));
+            throw Failure(
+                text.trimmed().isEmpty()
+                    ? QStringLiteral("Поле «%1» пустое, а в нём должно стоять целое число. Запись не сохранена.")
+                          .arg(field)
+                    : QStringLiteral("В поле «%1» стоит «%2», а должно стоять целое число. Запись не сохранена.")
+                          .arg(field, text));
         }
         Field cell = items_.FieldByName(QString::fromLatin1(n.column));
         // The row holds what the panel shows: a 0 leaves the cell blank, which reads 0, also
         // where an edited row had another number.
-        if (*value != 0) cell.setInteger(*value);
-        else cell.setNull();
+        if (*value != 0)
+            cell.setInteger(*value);
+        else
+            cell.setNull();
     }
     items_.Post();
     Button4Click();

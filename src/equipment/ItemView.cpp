@@ -15,7 +15,6 @@
 
 namespace {
 
-
 struct Row {
     const char* panel;
     const char* caption;
@@ -99,7 +98,8 @@ ItemView::ItemView(QWidget* page, Table& items, Sheet& sheet, SlotPanel& slots, 
     }
     for (int i = 0; i < BonusCount; ++i) {
         const Row& r = bonusRows[i];
-        QLabel* row = viewRow(content, r.panel, QString::fromUtf8(r.caption), i < 8 ? Colours::green() : Colours::blue());
+        QLabel* row =
+            viewRow(content, r.panel, QString::fromUtf8(r.caption), i < 8 ? Colours::green() : Colours::blue());
         auto* value = new BoundLabel(&items_, QString::fromLatin1(r.column), row);
         value->setObjectName(QString::fromLatin1(r.display));
         rightAligned(value, {148, 1, 45, 17});
@@ -118,9 +118,9 @@ ItemView::ItemView(QWidget* page, Table& items, Sheet& sheet, SlotPanel& slots, 
 void ItemView::DBLookupListBox1Click() {
     area_->verticalScrollBar()->setValue(0);
     const CharacterState& c = sheet_.state();
-    const std::array<int32_t, RequirementCount> current = {c.Titul, c.Stepen, c.TotalStats[S], c.TotalStats[L],
-                                                          c.TotalStats[Mt], c.TotalStats[Vn], c.TotalStats[Z],
-                                                          c.TotalStats[Vz], c.TotalStats[Vd], c.TotalStats[O]};
+    const std::array<int32_t, RequirementCount> current = {
+        c.Titul,          c.Stepen,        c.TotalStats[S],  c.TotalStats[L],  c.TotalStats[Mt],
+        c.TotalStats[Vn], c.TotalStats[Z], c.TotalStats[Vz], c.TotalStats[Vd], c.TotalStats[O]};
     bool met = true;
     std::array<bool, RequirementCount> required{};
     for (int i = 0; i < RequirementCount; ++i) {
@@ -134,9 +134,9 @@ void ItemView::DBLookupListBox1Click() {
         required[i] = r != 0;
     }
     std::array<bool, BonusCount> gives{};
-    for (int i = 0; i < BonusCount; ++i)
-        gives[i] = Field(&items_, bonusColumns_[i]).AsInteger() != 0;
-    const int rows = RowStack{requirementHeader_, requirementRows_, bonusHeader_, bonusRows_, 20}.place(required, gives);
+    for (int i = 0; i < BonusCount; ++i) gives[i] = Field(&items_, bonusColumns_[i]).AsInteger() != 0;
+    const int rows =
+        RowStack{requirementHeader_, requirementRows_, bonusHeader_, bonusRows_, 20}.place(required, gives);
     PlaceNadetButton(rows, met);
 }
 
@@ -153,7 +153,15 @@ void ItemView::PlaceNadetButton(int rows, bool met) {
 
 void ItemView::NadetClick() {
     static const std::array<std::vector<const char*>, 10> slotsByType = {{
-        {"Helm"}, {"Amul"}, {"Body"}, {"Shit"}, {"Perchi"}, {"Bras1", "Bras2"}, {"Poyas"}, {"Ponozi"}, {"Sapogi"},
+        {"Helm"},
+        {"Amul"},
+        {"Body"},
+        {"Shit"},
+        {"Perchi"},
+        {"Bras1", "Bras2"},
+        {"Poyas"},
+        {"Ponozi"},
+        {"Sapogi"},
         {"Kol1", "Kol2", "Kol3", "Kol4"},
     }};
     const int32_t tip = items_.FieldByName(u"Tip").AsInteger();
@@ -167,7 +175,8 @@ void ItemView::NadetClick() {
                 n.TrStats[stat] = items_.FieldByName(QStringLiteral("Tr") + statCodes()[stat]).AsInteger();
             }
             const char* const combat[] = {"DastFA", "DastFD", "DastMA", "DastMD"};
-            for (int v = 0; v < CombatCount; ++v) n.DastCombat[v] = items_.FieldByName(QString::fromLatin1(combat[v])).AsInteger();
+            for (int v = 0; v < CombatCount; ++v)
+                n.DastCombat[v] = items_.FieldByName(QString::fromLatin1(combat[v])).AsInteger();
             n.TrTitul = items_.FieldByName(u"TrTitul").AsInteger();
             n.TrStepen = items_.FieldByName(u"TrStepen").AsInteger();
             SlotPanel::fillItemSlot(slot, n, items_.FieldByName(u"Name").AsString());

@@ -4,8 +4,10 @@ SlotButton::SlotButton(Kind kind, const QString& name, const QString& caption, Q
     : QPushButton(caption, parent), kind_(kind) {
     setObjectName(name);
     setFocusPolicy(Qt::NoFocus);
-    if (kind == Kind::Item) setEnabled(false);
-    else hide();
+    if (kind == Kind::Item)
+        setEnabled(false);
+    else
+        hide();
 }
 
 bool SlotButton::occupied() const {

@@ -132,7 +132,8 @@ void SlotPanel::RefreshCombatValues() {
         int64_t items = 0;
         for (SlotButton* slot : items_) items += slot->numbers.DastCombat[value];
         int64_t buffs = 0;
-        for (SlotButton* slot : buffs_) buffs += sheet_.WithPenalty(slot->numbers.DastCombat[value], slot->numbers.Rang);
+        for (SlotButton* slot : buffs_)
+            buffs += sheet_.WithPenalty(slot->numbers.DastCombat[value], slot->numbers.Rang);
         const int32_t itemShare = saturate(items), buffShare = saturate(buffs);
         combatValues_[value]->setText(decimal(addSaturated(itemShare, buffShare)));
         combatValues_[value]->setToolTip(

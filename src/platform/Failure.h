@@ -6,8 +6,7 @@
 // interface, and is shown by the failure guard in the error box.
 class Failure : public std::runtime_error {
 public:
-    explicit Failure(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit Failure(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
 private:

@@ -1,8 +1,8 @@
 #include "presets/PresetMenu.h"
-#include "app/NameDialog.h"
 #include "platform/Failure.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Guard.h"
+#include "presets/NameDialog.h"
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
@@ -44,8 +44,8 @@ PresetMenu::PresetMenu(QWidget* page, PresetStore store, QWidget* window)
 
 QPoint PresetMenu::menuPosition(QPoint window, QPoint button, int entryCount) {
     const int x = window.x() + button.x() + 8;
-    const int y = entryCount <= FixedEntries ? window.y() + button.y() + 10
-                                             : window.y() + button.y() + 51 - 17 * entryCount;
+    const int y =
+        entryCount <= FixedEntries ? window.y() + button.y() + 10 : window.y() + button.y() + 51 - 17 * entryCount;
     return {x, y};
 }
 
@@ -67,7 +67,8 @@ void PresetMenu::RebuildPresetMenu() {
         // The caption is only what the entry shows; the name it loads is kept beside it.
         QAction* entry = menu_->addAction(captionFor(name));
         entry->setData(name);
-        connect(entry, &QAction::triggered, this, [this, entry] { guarded(window_, [&] { PresetEntryClick(entry); }); });
+        connect(entry, &QAction::triggered, this,
+                [this, entry] { guarded(window_, [&] { PresetEntryClick(entry); }); });
     }
 }
 

@@ -12,7 +12,7 @@ using StatValues = std::array<int32_t, StatCount>;
 // Column suffixes of the stats in the catalogues ("TrS", "DastS", ...) and preset keys.
 inline const std::array<QString, StatCount>& statCodes() {
     static const std::array<QString, StatCount> codes = {
-        QStringLiteral("S"), QStringLiteral("L"), QStringLiteral("Mt"), QStringLiteral("Vn"),
+        QStringLiteral("S"), QStringLiteral("L"),  QStringLiteral("Mt"), QStringLiteral("Vn"),
         QStringLiteral("Z"), QStringLiteral("Vz"), QStringLiteral("Vd"), QStringLiteral("O")};
     return codes;
 }

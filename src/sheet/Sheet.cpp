@@ -1,9 +1,9 @@
 #include "sheet/Sheet.h"
-#include "buffs/RankPenalty.h"
 #include "platform/text/WholeNumber.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/UpDown.h"
-#include "sheet/LevelRules.h"
+#include "rules/LevelRules.h"
+#include "rules/RankPenalty.h"
 #include <QEvent>
 #include <QFont>
 #include <QLabel>

@@ -7,11 +7,11 @@ enum Combat : int { FA, FD, MA, MD };
 constexpr int CombatCount = 4;
 
 struct SlotNumbers {
-    StatValues DastStats{};                     // DastS .. DastO
+    StatValues DastStats{};                         // DastS .. DastO
     std::array<int32_t, CombatCount> DastCombat{};  // DastFA, DastFD, DastMA, DastMD
     int32_t TrTitul = 0;
     int32_t TrStepen = 0;
-    StatValues TrStats{};                       // TrS .. TrO
+    StatValues TrStats{};  // TrS .. TrO
     int32_t Rang = 0;
     int32_t Rod = 0;
 

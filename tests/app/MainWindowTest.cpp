@@ -14,7 +14,9 @@ class MainWindowTest : public QObject {
     QTabWidget* pages() { return f->find<QTabWidget>(QStringLiteral("PageControl1")); }
     QTabWidget* helpPages() { return f->find<QTabWidget>(QStringLiteral("PageControl3")); }
     void click(const char* name) { clickWidget(f->find<QPushButton>(QString::fromLatin1(name))); }
-    bool fixed() { return f->window().minimumSize() == QSize(730, 560) && f->window().maximumSize() == QSize(730, 560); }
+    bool fixed() {
+        return f->window().minimumSize() == QSize(730, 560) && f->window().maximumSize() == QSize(730, 560);
+    }
 
 private Q_SLOTS:
     void init() {
@@ -68,9 +70,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("subPage");
-        QTest::newRow("main") << 0 << "Button7" << "TabSheet7";
-        QTest::newRow("editor") << 1 << "Button8" << "TabSheet8";
-        QTest::newRow("buffs") << 2 << "Button11" << "TabSheet8";
+        QTest::newRow("main") << 0 << "Button7"
+                              << "TabSheet7";
+        QTest::newRow("editor") << 1 << "Button8"
+                                << "TabSheet8";
+        QTest::newRow("buffs") << 2 << "Button11"
+                               << "TabSheet8";
     }
     void helpButtons() {
         QFETCH(int, page);

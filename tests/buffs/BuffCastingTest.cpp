@@ -24,7 +24,8 @@ class BuffCastingTest : public QObject {
     QStringList column() {
         QStringList hints;
         for (int n = 1; n <= 10; ++n) {
-            if (mut(n)->isHidden() != mut(n)->toolTip().isEmpty()) qWarning("Mut%d: shown without hint or the reverse", n);
+            if (mut(n)->isHidden() != mut(n)->toolTip().isEmpty())
+                qWarning("Mut%d: shown without hint or the reverse", n);
             hints << (mut(n)->isHidden() ? QString() : mut(n)->toolTip());
         }
         return hints;
@@ -57,7 +58,8 @@ private Q_SLOTS:
     }
     void hintByKind() {
         QFETCH(int, tip);
-        f = std::make_unique<Fixture>(QStringList{}, QStringList{buffRow(QStringLiteral("Бафф"), {{"Tip", double(tip)}, {"DastS", 3}})});
+        f = std::make_unique<Fixture>(
+            QStringList{}, QStringList{buffRow(QStringLiteral("Бафф"), {{"Tip", double(tip)}, {"DastS", 3}})});
         f->find<QAction>(QStringLiteral("N27"))->trigger();  // lists every kind
         cast(QStringLiteral("Бафф"));
         QTEST(mut(1)->toolTip(), "hint");
@@ -67,14 +69,22 @@ private Q_SLOTS:
 
     void castCountsEveryNumberWithThePenalty() {
         f = std::make_unique<Fixture>(QStringList{}, QStringList{
-            buffRow(QStringLiteral("Порох шестой"), {{"Tip", 1}, {"Rang", 6}, {"DastS", 10}, {"DastO", -7}, {"DastFA", 10},
-                                                     {"DastFD", 5}, {"DastMA", 3}, {"DastMD", -5}, {"DastHeals", 50}}),
-        });
+                                                         buffRow(QStringLiteral("Порох шестой"), {{"Tip", 1},
+                                                                                                  {"Rang", 6},
+                                                                                                  {"DastS", 10},
+                                                                                                  {"DastO", -7},
+                                                                                                  {"DastFA", 10},
+                                                                                                  {"DastFD", 5},
+                                                                                                  {"DastMA", 3},
+                                                                                                  {"DastMD", -5},
+                                                                                                  {"DastHeals", 50}}),
+                                                     });
         f->find<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("8"));
         f->find<QLineEdit>(QStringLiteral("Edit2"))->setText(QStringLiteral("3"));
         cast(QStringLiteral("Порох шестой"));
         QCOMPARE(text("SilaIn"), QStringLiteral("6"));
-        QCOMPARE(widget(QStringLiteral("SilaIn"))->toolTip(), QStringLiteral("... из них 0 собственных, 6 обкаста и 0 дает шмот"));
+        QCOMPARE(widget(QStringLiteral("SilaIn"))->toolTip(),
+                 QStringLiteral("... из них 0 собственных, 6 обкаста и 0 дает шмот"));
         QCOMPARE(text("OgonIn"), QStringLiteral("-4"));
         QCOMPARE(text("FA_In"), QStringLiteral("6"));
         QCOMPARE(text("FD_In"), QStringLiteral("3"));
@@ -92,30 +102,35 @@ private Q_SLOTS:
     }
 
     void kinshipReplacesAndGapsFillFirst() {
-        f = std::make_unique<Fixture>(QStringList{}, QStringList{
-            buffRow(QStringLiteral("Пятый"), {{"Tip", 1}, {"Rod", 5}, {"DastL", 1}}),
-            buffRow(QStringLiteral("Третий"), {{"Tip", 1}, {"Rod", 3}, {"DastS", 2}}),
-            buffRow(QStringLiteral("Третья мантра"), {{"Tip", 2}, {"Rod", 3}, {"Rang", 9}, {"DastS", 5}}),
-            buffRow(QStringLiteral("Ещё третий"), {{"Tip", 1}, {"Rod", 3}, {"DastZ", 4}}),
-        });
+        f = std::make_unique<Fixture>(
+            QStringList{},
+            QStringList{
+                buffRow(QStringLiteral("Пятый"), {{"Tip", 1}, {"Rod", 5}, {"DastL", 1}}),
+                buffRow(QStringLiteral("Третий"), {{"Tip", 1}, {"Rod", 3}, {"DastS", 2}}),
+                buffRow(QStringLiteral("Третья мантра"), {{"Tip", 2}, {"Rod", 3}, {"Rang", 9}, {"DastS", 5}}),
+                buffRow(QStringLiteral("Ещё третий"), {{"Tip", 1}, {"Rod", 3}, {"DastZ", 4}}),
+            });
         cast(QStringLiteral("Пятый"));
         cast(QStringLiteral("Третий"));
         QCOMPARE(column(), filledFromMut1({QStringLiteral("Пятый") + powder, QStringLiteral("Третий") + powder}));
         QCOMPARE(text("SilaIn"), QStringLiteral("2"));
         // A mantra of the same kinship replaces the powder in its place; the old bonus goes.
         cast(QStringLiteral("Третья мантра"));
-        QCOMPARE(column(), filledFromMut1({QStringLiteral("Пятый") + powder, QStringLiteral("Третья мантра") + mantra}));
+        QCOMPARE(column(),
+                 filledFromMut1({QStringLiteral("Пятый") + powder, QStringLiteral("Третья мантра") + mantra}));
         QCOMPARE(text("SilaIn"), QStringLiteral("1"));  // 5 at rank 9 for band 1
         // Casting the same buff again changes nothing.
         cast(QStringLiteral("Третья мантра"));
-        QCOMPARE(column(), filledFromMut1({QStringLiteral("Пятый") + powder, QStringLiteral("Третья мантра") + mantra}));
+        QCOMPARE(column(),
+                 filledFromMut1({QStringLiteral("Пятый") + powder, QStringLiteral("Третья мантра") + mantra}));
         QCOMPARE(text("SilaIn"), QStringLiteral("1"));
         // An empty slot before the related one is taken first: both of kinship 3 then count.
         clickWidget(mut(1));
         QCOMPARE(column(), filledFromMut1({QString(), QStringLiteral("Третья мантра") + mantra}));
         QCOMPARE(text("LovkIn"), QStringLiteral("0"));
         cast(QStringLiteral("Ещё третий"));
-        QCOMPARE(column(), filledFromMut1({QStringLiteral("Ещё третий") + powder, QStringLiteral("Третья мантра") + mantra}));
+        QCOMPARE(column(),
+                 filledFromMut1({QStringLiteral("Ещё третий") + powder, QStringLiteral("Третья мантра") + mantra}));
         QCOMPARE(text("SilaIn"), QStringLiteral("1"));
         QCOMPARE(text("ZemIn"), QStringLiteral("4"));
     }
@@ -149,9 +164,10 @@ private Q_SLOTS:
     }
 
     void castBuffStaysWhenItsRequirementsStopBeingMet() {
-        f = std::make_unique<Fixture>(QStringList{}, QStringList{
-            buffRow(QStringLiteral("Для сильных"), {{"Tip", 1}, {"TrS", 2}, {"DastL", 3}}),
-        });
+        f = std::make_unique<Fixture>(
+            QStringList{}, QStringList{
+                               buffRow(QStringLiteral("Для сильных"), {{"Tip", 1}, {"TrS", 2}, {"DastL", 3}}),
+                           });
         f->find<QAction>(QStringLiteral("N23"))->trigger();  // only what the character can cast
         clickSpinner(widget(QStringLiteral("UpDownS")), +1);
         clickSpinner(widget(QStringLiteral("UpDownS")), +1);
@@ -165,9 +181,10 @@ private Q_SLOTS:
 
     // With no current row there is nothing to cast: a buff of kinship 0 already cast stays.
     void noCurrentRowCastsNothing() {
-        f = std::make_unique<Fixture>(QStringList{}, QStringList{
-            buffRow(QStringLiteral("Безродный"), {{"Tip", 1}, {"DastS", 4}, {"DastFA", 2}}),
-        });
+        f = std::make_unique<Fixture>(
+            QStringList{}, QStringList{
+                               buffRow(QStringLiteral("Безродный"), {{"Tip", 1}, {"DastS", 4}, {"DastFA", 2}}),
+                           });
         cast(QStringLiteral("Безродный"));
         f->find<QAction>(QStringLiteral("N25"))->trigger();
         f->find<QAction>(QStringLiteral("N24"))->trigger();

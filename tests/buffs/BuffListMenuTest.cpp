@@ -37,8 +37,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("mantras");
         QTest::addColumn<bool>("foreign");
         QTest::addColumn<QString>("text");
-        const QString bounds = QStringLiteral(" and TrS<=12 and TrL<=8 and TrMt<=0 and TrVn<=0 and TrZ<=0 and "
-                                              "TrVz<=0 and TrVd<=-3 and TrO<=0");
+        const QString bounds = QStringLiteral(
+            " and TrS<=12 and TrL<=8 and TrMt<=0 and TrVn<=0 and TrZ<=0 and "
+            "TrVz<=0 and TrVd<=-3 and TrO<=0");
         QTest::newRow("both, foreign") << true << true << true << QStringLiteral("(Tip=1 or Tip=2)");
         QTest::newRow("powders, foreign") << true << false << true << QStringLiteral("(Tip=1)");
         QTest::newRow("mantras, foreign") << false << true << true << QStringLiteral("(Tip=2)");
@@ -56,13 +57,15 @@ private Q_SLOTS:
     }
 
     void init() {
-        f = std::make_unique<Fixture>(QStringList{}, QStringList{
-            buffRow(QStringLiteral("Порох силы"), {{"Tip", 1}, {"DastS", 2}, {"Rod", 1}}),
-            buffRow(QStringLiteral("Мантра ловкости"), {{"Tip", 2}, {"DastL", 1}, {"Rod", 2}}),
-            buffRow(QStringLiteral("Порох силача"), {{"Tip", 1}, {"TrS", 2}, {"DastFA", 5}, {"Rod", 3}}),
-            buffRow(QStringLiteral("Мантра мага"), {{"Tip", 2}, {"TrZ", 1}, {"DastMA", 4}, {"Rod", 4}}),
-            buffRow(QStringLiteral("Свиток"), {{"Tip", 3}, {"DastO", 1}}),
-        });
+        f = std::make_unique<Fixture>(
+            QStringList{},
+            QStringList{
+                buffRow(QStringLiteral("Порох силы"), {{"Tip", 1}, {"DastS", 2}, {"Rod", 1}}),
+                buffRow(QStringLiteral("Мантра ловкости"), {{"Tip", 2}, {"DastL", 1}, {"Rod", 2}}),
+                buffRow(QStringLiteral("Порох силача"), {{"Tip", 1}, {"TrS", 2}, {"DastFA", 5}, {"Rod", 3}}),
+                buffRow(QStringLiteral("Мантра мага"), {{"Tip", 2}, {"TrZ", 1}, {"DastMA", 4}, {"Rod", 4}}),
+                buffRow(QStringLiteral("Свиток"), {{"Tip", 3}, {"DastO", 1}}),
+            });
         f->window();
     }
     void cleanup() {

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 
 class BuffViewTest : public QObject {
     Q_OBJECT
@@ -34,13 +34,17 @@ class BuffViewTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        f = std::make_unique<Fixture>(QStringList{}, QStringList{
-            buffRow(QStringLiteral("Порох шестой"), {{"Tip", 1}, {"Rang", 6}, {"DastS", 10}, {"DastFA", -7}, {"DastPran", 5}}),
-            buffRow(QStringLiteral("Мантра пятнадцатая"), {{"Tip", 2}, {"Rang", 15}, {"DastS", 10}}),
-            buffRow(QStringLiteral("Мантра четырнадцатая"), {{"Tip", 2}, {"Rang", 14}, {"DastMD", 1}}),
-            buffRow(QStringLiteral("Воздушный"), {{"Tip", 1}, {"TrS", 2}, {"TrVz", 40}, {"DastVz", 3}, {"DastHeals", 8}}),
-            buffRow(QStringLiteral("Пустой"), {{"Tip", 2}}),
-        });
+        f = std::make_unique<Fixture>(
+            QStringList{},
+            QStringList{
+                buffRow(QStringLiteral("Порох шестой"),
+                        {{"Tip", 1}, {"Rang", 6}, {"DastS", 10}, {"DastFA", -7}, {"DastPran", 5}}),
+                buffRow(QStringLiteral("Мантра пятнадцатая"), {{"Tip", 2}, {"Rang", 15}, {"DastS", 10}}),
+                buffRow(QStringLiteral("Мантра четырнадцатая"), {{"Tip", 2}, {"Rang", 14}, {"DastMD", 1}}),
+                buffRow(QStringLiteral("Воздушный"),
+                        {{"Tip", 1}, {"TrS", 2}, {"TrVz", 40}, {"DastVz", 3}, {"DastHeals", 8}}),
+                buffRow(QStringLiteral("Пустой"), {{"Tip", 2}}),
+            });
         f->window();
     }
     void cleanup() {
@@ -52,9 +56,20 @@ private Q_SLOTS:
     // More rows than the area shows: the scroll bar takes its width from the area and
     // "Кастануть" narrows with it; with few rows it has its full width again.
     void castButtonStretchesWithTheArea() {
-        Fixture tall({}, {buffRow(QStringLiteral("Длинный"), {{"Tip", 1}, {"TrS", -1}, {"TrL", -1}, {"TrMt", -1}, {"TrVn", -1},
-                                                             {"TrZ", -1}, {"TrVz", -1}, {"TrVd", -1}, {"TrO", -1}, {"DastS", 1},
-                                                             {"DastL", 1}, {"DastMt", 1}, {"DastVn", 1}, {"DastZ", 1}}),
+        Fixture tall({}, {buffRow(QStringLiteral("Длинный"), {{"Tip", 1},
+                                                              {"TrS", -1},
+                                                              {"TrL", -1},
+                                                              {"TrMt", -1},
+                                                              {"TrVn", -1},
+                                                              {"TrZ", -1},
+                                                              {"TrVz", -1},
+                                                              {"TrVd", -1},
+                                                              {"TrO", -1},
+                                                              {"DastS", 1},
+                                                              {"DastL", 1},
+                                                              {"DastMt", 1},
+                                                              {"DastVn", 1},
+                                                              {"DastZ", 1}}),
                           buffRow(QStringLiteral("Короткий"), {{"Tip", 1}, {"DastS", 1}})});
         auto* area = tall.find<QScrollArea>(QStringLiteral("ScrollBox5"));
         auto* cast = tall.find<QPushButton>(QStringLiteral("Kastanut"));
@@ -83,17 +98,18 @@ private Q_SLOTS:
         QTest::newRow("rank 6, band 1") << QStringLiteral("Порох шестой") << 1 << 1 << QStringLiteral("6")
                                         << QStringLiteral("[16]")
                                         << QStringList{"StaticText39=[4]", "StaticText47=[-2]", "StaticText36=[2]"};
-        QTest::newRow("rank 6, penalty over") << QStringLiteral("Порох шестой") << 3 << 16 << QStringLiteral("6")
-                                              << QString() << QStringList{"StaticText39=", "StaticText47=", "StaticText36="};
+        QTest::newRow("rank 6, penalty over")
+            << QStringLiteral("Порох шестой") << 3 << 16 << QStringLiteral("6") << QString()
+            << QStringList{"StaticText39=", "StaticText47=", "StaticText36="};
         QTest::newRow("rank 15, band 1") << QStringLiteral("Мантра пятнадцатая") << 1 << 1 << QStringLiteral("15")
                                          << QString() << QStringList{"StaticText39=[1]"};
         QTest::newRow("rank 15, band 12") << QStringLiteral("Мантра пятнадцатая") << 59 << 59 << QStringLiteral("15")
                                           << QString() << QStringList{"StaticText39=[9]"};
-        QTest::newRow("rank 14, bonus drops to 0") << QStringLiteral("Мантра четырнадцатая") << 50 << 1
-                                                   << QStringLiteral("14") << QStringLiteral("[56]")
-                                                   << QStringList{"StaticText50=[0]"};
-        QTest::newRow("rank 14, band 12") << QStringLiteral("Мантра четырнадцатая") << 1 << 56
-                                          << QStringLiteral("14") << QString() << QStringList{"StaticText50="};
+        QTest::newRow("rank 14, bonus drops to 0")
+            << QStringLiteral("Мантра четырнадцатая") << 50 << 1 << QStringLiteral("14") << QStringLiteral("[56]")
+            << QStringList{"StaticText50=[0]"};
+        QTest::newRow("rank 14, band 12") << QStringLiteral("Мантра четырнадцатая") << 1 << 56 << QStringLiteral("14")
+                                          << QString() << QStringList{"StaticText50="};
     }
     void penaltyByRankBand() {
         QFETCH(QString, buff);

@@ -63,23 +63,61 @@ private Q_SLOTS:
         QTest::addColumn<QString>("grid");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("items") << "DBGrid1"
-            << QStringList{"Наименование", "Тип шмота", "Требует: Титул", "Степень", "Силы", "Ловкости", "Меткости", "Выноса",
-                           "Земли", "Воздуха", "Воды", "Огня", "Дает: Силы", "Ловкости", "Меткости", "Выноса", "Земли",
-                           "Воздуха", "Воды", "Огня", "ФА", "ФЗ", "МА", "МЗ", "Жизней", "Праны"}
-            << QStringList{"Name", "Tip", "TrTitul", "TrStepen", "TrS", "TrL", "TrMt", "TrVn", "TrZ", "TrVz", "TrVd", "TrO",
-                           "DastS", "DastL", "DastMt", "DastVn", "DastZ", "DastVz", "DastVd", "DastO", "DastFA", "DastFD",
-                           "DastMA", "DastMD", "DastHeals", "DastPran"};
+        QTest::newRow("items") << "DBGrid1" << QStringList{"Наименование", "Тип шмота", "Требует: Титул",
+                                                           "Степень",      "Силы",      "Ловкости",
+                                                           "Меткости",     "Выноса",    "Земли",
+                                                           "Воздуха",      "Воды",      "Огня",
+                                                           "Дает: Силы",   "Ловкости",  "Меткости",
+                                                           "Выноса",       "Земли",     "Воздуха",
+                                                           "Воды",         "Огня",      "ФА",
+                                                           "ФЗ",           "МА",        "МЗ",
+                                                           "Жизней",       "Праны"}
+                               << QStringList{"Name",   "Tip",    "TrTitul", "TrStepen",  "TrS",     "TrL",   "TrMt",
+                                              "TrVn",   "TrZ",    "TrVz",    "TrVd",      "TrO",     "DastS", "DastL",
+                                              "DastMt", "DastVn", "DastZ",   "DastVz",    "DastVd",  "DastO", "DastFA",
+                                              "DastFD", "DastMA", "DastMD",  "DastHeals", "DastPran"};
         QTest::newRow("buffs") << "DBGrid2"
-            << QStringList{"Наименование", "Уровень", "Порох/Мантра", "Родственность", "Требует: Силы", "Ловкости",
-                           "Меткости", "Выноса", "Земли", "Воздуха", "Воды", "Огня", "Дает: Силы", "Ловкости", "Меткости",
-                           "Выноса", "Земли", "Воздуха", "Воды", "Огня", "ФА", "ФЗ", "МА", "МЗ", "Жизней", "Праны",
-                           "Название в игре", "Время действия", "Время перезарядки", "Время восстановления",
-                           "Дальность действия", "Радиус действия", "Наименование", "Индекс рисунка", "Пояснения"}
-            << QStringList{"Name", "Rang", "Tip", "Rod", "TrS", "TrL", "TrMt", "TrVn", "TrZ", "TrVz", "TrVd", "TrO", "DastS",
-                           "DastL", "DastMt", "DastVn", "DastZ", "DastVz", "DastVd", "DastO", "DastFA", "DastFD", "DastMA",
-                           "DastMD", "DastHeals", "DastPran", "RealName", "TimeDey", "TimeRel", "TimeRef", "DalDey",
-                           "RadiusDey", "Name", "Pictur", "Poyasnenie"};
+                               << QStringList{"Наименование",
+                                              "Уровень",
+                                              "Порох/Мантра",
+                                              "Родственность",
+                                              "Требует: Силы",
+                                              "Ловкости",
+                                              "Меткости",
+                                              "Выноса",
+                                              "Земли",
+                                              "Воздуха",
+                                              "Воды",
+                                              "Огня",
+                                              "Дает: Силы",
+                                              "Ловкости",
+                                              "Меткости",
+                                              "Выноса",
+                                              "Земли",
+                                              "Воздуха",
+                                              "Воды",
+                                              "Огня",
+                                              "ФА",
+                                              "ФЗ",
+                                              "МА",
+                                              "МЗ",
+                                              "Жизней",
+                                              "Праны",
+                                              "Название в игре",
+                                              "Время действия",
+                                              "Время перезарядки",
+                                              "Время восстановления",
+                                              "Дальность действия",
+                                              "Радиус действия",
+                                              "Наименование",
+                                              "Индекс рисунка",
+                                              "Пояснения"}
+                               << QStringList{"Name",      "Rang",      "Tip",      "Rod",     "TrS",       "TrL",
+                                              "TrMt",      "TrVn",      "TrZ",      "TrVz",    "TrVd",      "TrO",
+                                              "DastS",     "DastL",     "DastMt",   "DastVn",  "DastZ",     "DastVz",
+                                              "DastVd",    "DastO",     "DastFA",   "DastFD",  "DastMA",    "DastMD",
+                                              "DastHeals", "DastPran",  "RealName", "TimeDey", "TimeRel",   "TimeRef",
+                                              "DalDey",    "RadiusDey", "Name",     "Pictur",  "Poyasnenie"};
     }
     void columns() {
         QFETCH(QString, grid);
@@ -138,7 +176,8 @@ private Q_SLOTS:
         QCOMPARE(buffs->columnWidth(3), 82);
         QCOMPARE(buffs->toolTip(), QString());
         auto* legend = f->find<QLabel>(QStringLiteral("StaticText56"));
-        QCOMPARE(legend->text(), QStringLiteral(" Они обязательны для заполнения! Подробнее о них - в справке по данному окну."));
+        QCOMPARE(legend->text(),
+                 QStringLiteral(" Они обязательны для заполнения! Подробнее о них - в справке по данному окну."));
         QCOMPARE(legend->geometry(), QRect(11, 484, 537, 17));
         QCOMPARE(legend->font().pixelSize(), 13);
         QCOMPARE(f->find<QLabel>(QStringLiteral("StaticText24"))->geometry().topLeft(), QPoint(11, 383));
@@ -171,13 +210,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("stored");
-        QTest::newRow("item number") << "DBGrid1" << "Амулет силы" << "TrS" << "7" << QVariant(7.0);
-        QTest::newRow("item fraction") << "DBGrid1" << "Амулет силы" << "DastS" << "-1.5e1" << QVariant(-15.0);
-        QTest::newRow("item type list") << "DBGrid1" << "Шлем" << "Tip" << "9" << QVariant(9.0);
-        QTest::newRow("item cleared") << "DBGrid1" << "Амулет силы" << "TrS" << "\b" << QVariant();
-        QTest::newRow("buff number") << "DBGrid2" << "Порох силы" << "Rod" << "4" << QVariant(4.0);
-        QTest::newRow("buff kind list") << "DBGrid2" << "Мантра воды" << "Tip" << "1" << QVariant(1.0);
-        QTest::newRow("buff text") << "DBGrid2" << "Порох силы" << "Poyasnenie" << "Даёт силу" << QVariant(QStringLiteral("Даёт силу"));
+        QTest::newRow("item number") << "DBGrid1"
+                                     << "Амулет силы"
+                                     << "TrS"
+                                     << "7" << QVariant(7.0);
+        QTest::newRow("item fraction") << "DBGrid1"
+                                       << "Амулет силы"
+                                       << "DastS"
+                                       << "-1.5e1" << QVariant(-15.0);
+        QTest::newRow("item type list") << "DBGrid1"
+                                        << "Шлем"
+                                        << "Tip"
+                                        << "9" << QVariant(9.0);
+        QTest::newRow("item cleared") << "DBGrid1"
+                                      << "Амулет силы"
+                                      << "TrS"
+                                      << "\b" << QVariant();
+        QTest::newRow("buff number") << "DBGrid2"
+                                     << "Порох силы"
+                                     << "Rod"
+                                     << "4" << QVariant(4.0);
+        QTest::newRow("buff kind list") << "DBGrid2"
+                                        << "Мантра воды"
+                                        << "Tip"
+                                        << "1" << QVariant(1.0);
+        QTest::newRow("buff text") << "DBGrid2"
+                                   << "Порох силы"
+                                   << "Poyasnenie"
+                                   << "Даёт силу" << QVariant(QStringLiteral("Даёт силу"));
     }
     void typingAndEnterStores() {
         QFETCH(QString, grid);
@@ -200,12 +260,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("editorShows");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("letters") << "abc" << "12" << false;
-        QTest::newRow("letters among digits") << "1x2" << "12" << false;
-        QTest::newRow("two signs") << "+-" << "+-" << true;
-        QTest::newRow("bare exponent") << "1e" << "1e" << true;
-        QTest::newRow("beyond 32 bits") << "3e9" << "3e9" << true;
-        QTest::newRow("below 32 bits") << "-2147483649" << "-2147483649" << true;
+        QTest::newRow("letters") << "abc"
+                                 << "12" << false;
+        QTest::newRow("letters among digits") << "1x2"
+                                              << "12" << false;
+        QTest::newRow("two signs") << "+-"
+                                   << "+-" << true;
+        QTest::newRow("bare exponent") << "1e"
+                                       << "1e" << true;
+        QTest::newRow("beyond 32 bits") << "3e9"
+                                        << "3e9" << true;
+        QTest::newRow("below 32 bits") << "-2147483649"
+                                       << "-2147483649" << true;
     }
     void numberCellRefuses() {
         QFETCH(QString, typed);
@@ -319,7 +385,8 @@ private Q_SLOTS:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, target.center());
         QCOMPARE(g->table().State(), TableState::Browse);
         QCOMPARE(storedNames(shmot(), TableSchema::items()),
-                 (QStringList{QStringLiteral("Амулет ловкости"), QStringLiteral("Амулет силы"), QStringLiteral("Кольцо воды")}));
+                 (QStringList{QStringLiteral("Амулет ловкости"), QStringLiteral("Амулет силы"),
+                              QStringLiteral("Кольцо воды")}));
         QCOMPARE(g->model()->index(g->currentIndex().row(), 0).data().toString(), QStringLiteral("Кольцо воды"));
         QCOMPARE(g->table().FieldByName(u"Name").AsString(), QStringLiteral("Кольцо воды"));
     }
@@ -363,7 +430,8 @@ private Q_SLOTS:
         sqlite3_close(other);
         QTest::keyClick(g, Qt::Key_Return);
         QCOMPARE(g->table().State(), TableState::Browse);
-        QCOMPARE(storedCell(f->path(QStringLiteral("Obkast.db")), TableSchema::buffs(), QStringLiteral("Порох силы"), "DastS"),
+        QCOMPARE(storedCell(f->path(QStringLiteral("Obkast.db")), TableSchema::buffs(), QStringLiteral("Порох силы"),
+                            "DastS"),
                  QVariant(8.0));
     }
 

@@ -38,12 +38,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("rings only") << QList<int>{10} << false << QStringLiteral("(Tip=10)");
         QTest::newRow("all ten") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << false
-                                 << QStringLiteral("(Tip=1 or Tip=2 or Tip=3 or Tip=4 or Tip=5 or Tip=6 or Tip=7 or "
-                                                   "Tip=8 or Tip=9 or Tip=10)");
+                                 << QStringLiteral(
+                                        "(Tip=1 or Tip=2 or Tip=3 or Tip=4 or Tip=5 or Tip=6 or Tip=7 or "
+                                        "Tip=8 or Tip=9 or Tip=10)");
         QTest::newRow("suitable") << QList<int>{1, 10} << true
-                                  << QStringLiteral("(Tip=1 or Tip=10) and TrTitul<=12 and TrStepen<=7 and TrS<=30 and "
-                                                    "TrL<=5 and TrMt<=0 and TrVn<=10 and TrZ<=0 and TrVz<=0 and "
-                                                    "TrVd<=0 and TrO<=-3");
+                                  << QStringLiteral(
+                                         "(Tip=1 or Tip=10) and TrTitul<=12 and TrStepen<=7 and TrS<=30 and "
+                                         "TrL<=5 and TrMt<=0 and TrVn<=10 and TrZ<=0 and TrVz<=0 and "
+                                         "TrVd<=0 and TrO<=-3");
         QTest::newRow("no type") << QList<int>{} << false << QStringLiteral("Tip<0 and Tip>0");
         QTest::newRow("no type, suitable") << QList<int>{} << true << QStringLiteral("Tip<0 and Tip>0");
     }
@@ -93,7 +95,8 @@ private Q_SLOTS:
 
     void startsWithEveryTypedItem() {
         QCOMPARE(listed(), (QStringList{"Кольцо 3", "Кольцо 7", "Шлем 9", "Шлем сильный"}));
-        QCOMPARE(f->window().itemTable().filter(), itemTypeFilterText(marks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), false, CharacterState{}));
+        QCOMPARE(f->window().itemTable().filter(),
+                 itemTypeFilterText(marks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), false, CharacterState{}));
     }
 
     void typeMarksAndSuitability() {

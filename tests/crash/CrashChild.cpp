@@ -1,9 +1,9 @@
 // The other side of the crash-safety tests: a process that keeps writing until it is killed,
 // or a second running copy of the program sharing a catalogue. It reports each completed step
 // on its standard output, one line each, so the test knows what was done before the kill.
-#include "editor/ImportPanel.h"
 #include "platform/Failure.h"
 #include "platform/ini/IniFile.h"
+#include "platform/table/ItemImport.h"
 #include "platform/table/Table.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -66,13 +66,15 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.value(0) == QLatin1String("save-presets")) return savePresets(args.value(1));
-        if (args.value(0) == QLatin1String("post-rows")) return postRows(args.value(1), args.value(2), args.value(3).toInt());
+        if (args.value(0) == QLatin1String("post-rows"))
+            return postRows(args.value(1), args.value(2), args.value(3).toInt());
         if (args.value(0) == QLatin1String("refresh")) return refreshRows(args.value(1), args.value(2).toInt());
         if (args.value(0) == QLatin1String("import")) return importRows(args.value(1), args.value(2));
     } catch (const Failure& f) {
         std::fprintf(stderr, "failure: %s\n", f.message().toUtf8().constData());
         return 1;
     }
-    std::fprintf(stderr, "usage: save-presets FILE | post-rows DIR PREFIX COUNT | refresh DIR COUNT | import DIR FOREIGN\n");
+    std::fprintf(stderr,
+                 "usage: save-presets FILE | post-rows DIR PREFIX COUNT | refresh DIR COUNT | import DIR FOREIGN\n");
     return 2;
 }

@@ -64,7 +64,8 @@ private Q_SLOTS:
             const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), 11);
             QCOMPARE(lines.first(), QStringLiteral("[Воин]"));
-            for (const QString& line : lines.mid(1)) QVERIFY2(line.contains(QRegularExpression(QStringLiteral("^\\w+=\\d+$"))), qPrintable(line));
+            for (const QString& line : lines.mid(1))
+                QVERIFY2(line.contains(QRegularExpression(QStringLiteral("^\\w+=\\d+$"))), qPrintable(line));
             IniFile ini(path);
             QCOMPARE(ini.ReadSections(), QStringList{QStringLiteral("Воин")});
         }
@@ -77,7 +78,10 @@ private Q_SLOTS:
         QString sql = itemSchemaSql() + QStringLiteral("BEGIN;");
         constexpr int rows = 150000;
         for (int i = 0; i < rows; ++i)
-            sql += QStringLiteral("INSERT INTO Shmot(Name, Tip, TrS) VALUES('Новинка %1', %2, %3);").arg(i, 6, 10, QLatin1Char('0')).arg(1 + i % 10).arg(i % 7);
+            sql += QStringLiteral("INSERT INTO Shmot(Name, Tip, TrS) VALUES('Новинка %1', %2, %3);")
+                       .arg(i, 6, 10, QLatin1Char('0'))
+                       .arg(1 + i % 10)
+                       .arg(i % 7);
         runSql(foreign, sql + QStringLiteral("COMMIT;"));
 
         QProcess p;
@@ -103,12 +107,17 @@ private Q_SLOTS:
         // What is there is the old row and a whole prefix of the foreign rows, each exactly as
         // it was: every batch committed before the kill, and nothing of the one it cut short.
         const int total = countRows(catalogue);
-        QVERIFY2(total >= reported && total < rows + 1, qPrintable(QStringLiteral("%1 rows, %2 reported").arg(total).arg(reported)));
+        QVERIFY2(total >= reported && total < rows + 1,
+                 qPrintable(QStringLiteral("%1 rows, %2 reported").arg(total).arg(reported)));
         const int added = total - 1;
         QCOMPARE(countRows(catalogue, "Name = 'Старый меч' AND Tip = 4 AND DastS = 3"), 1);
-        const QByteArray prefix = QStringLiteral("Name < 'Новинка %1' AND Name >= 'Новинка' AND Tip = 1 + (CAST(substr(Name, 9) AS INTEGER) %% 10) "
-                                                 "AND TrS = CAST(substr(Name, 9) AS INTEGER) %% 7 AND DastS = 0")
-                                      .arg(added, 6, 10, QLatin1Char('0')).toUtf8().replace("%%", "%");
+        const QByteArray prefix =
+            QStringLiteral(
+                "Name < 'Новинка %1' AND Name >= 'Новинка' AND Tip = 1 + (CAST(substr(Name, 9) AS INTEGER) %% 10) "
+                "AND TrS = CAST(substr(Name, 9) AS INTEGER) %% 7 AND DastS = 0")
+                .arg(added, 6, 10, QLatin1Char('0'))
+                .toUtf8()
+                .replace("%%", "%");
         QCOMPARE(countRows(catalogue, prefix.constData()), added);
     }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const coveredControls[] = {"DBGrid1",     "Button1",      "Button2",      "Button5",      "Button12",
+const char* const coveredControls[] = {"DBGrid1",     "Button1",     "Button2",      "Button5",      "Button12",
                                        "StaticText1", "StaticText7", "StaticText14", "StaticText24", "Panel27"};
 
 // The rows of a catalogue file as "Name|TrS|TrL|DastFA|Tip" lines, blanks as NULL, in rowid order.
@@ -30,7 +30,8 @@ QStringList rowsOf(const QString& path) {
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
     QStringList out;
-    if (sqlite3_prepare_v2(db, "SELECT Name, TrS, TrL, DastFA, Tip FROM Shmot ORDER BY rowid", -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT Name, TrS, TrL, DastFA, Tip FROM Shmot ORDER BY rowid", -1, &st, nullptr) !=
+        SQLITE_OK)
         out << QStringLiteral("ERROR %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
     while (st && sqlite3_step(st) == SQLITE_ROW) {
         QStringList row;
@@ -62,7 +63,9 @@ class ImportTest : public QObject {
     std::unique_ptr<Fixture> f;
 
     template <typename T>
-    T* find(const char* name) { return f->find<T>(QString::fromLatin1(name)); }
+    T* find(const char* name) {
+        return f->find<T>(QString::fromLatin1(name));
+    }
     QLabel* label() { return find<QLabel>("Label34"); }
     QProgressBar* bar() { return find<QProgressBar>("ProgressBar1"); }
     QString catalogue() { return f->path(QStringLiteral("Shmot.db")); }
@@ -166,7 +169,8 @@ void ImportTest::mergesNewItemsOnly() {
     expectSuccess();
     QCOMPARE(bar()->maximum(), 4);
     // Blanks are stored as 0, not as blanks.
-    QCOMPARE(rowsOf(catalogue()), (QStringList{kBefore, QStringLiteral("Щит|2.0|4.0|0.0|4.0"), QStringLiteral("Шлем|0.0|0.0|-7.0|1.0")}));
+    QCOMPARE(rowsOf(catalogue()),
+             (QStringList{kBefore, QStringLiteral("Щит|2.0|4.0|0.0|4.0"), QStringLiteral("Шлем|0.0|0.0|-7.0|1.0")}));
     // The catalogue knows the new rows at once: the same file again adds nothing.
     importFrom(path);
     expectSuccess();
@@ -257,28 +261,37 @@ void ImportTest::badInputFailsAndKeepsRows() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(data);
     };
-    if (kind == QLatin1String("mask")) path = QStringLiteral("*.db");
-    else if (kind == QLatin1String("missing")) path = QStringLiteral("нет такого.db");
-    else if (kind == QLatin1String("folder")) path = QDir::currentPath();
-    else if (kind == QLatin1String("text")) write(QByteArrayLiteral("SQLite format 3? нет, просто текст\n"));
+    if (kind == QLatin1String("mask"))
+        path = QStringLiteral("*.db");
+    else if (kind == QLatin1String("missing"))
+        path = QStringLiteral("нет такого.db");
+    else if (kind == QLatin1String("folder"))
+        path = QDir::currentPath();
+    else if (kind == QLatin1String("text"))
+        write(QByteArrayLiteral("SQLite format 3? нет, просто текст\n"));
     else if (kind == QLatin1String("truncated") || kind == QLatin1String("damaged")) {
         QByteArray bytes = bytesOf(foreign(QStringLiteral("whole.db"), itemSchemaSql() + many.join(QString())));
         QVERIFY(bytes.size() >= 6 * 4096);
-        if (kind == QLatin1String("truncated")) bytes.truncate(bytes.size() / 2 + 100);
-        else bytes.replace(4096, 64, QByteArray(64, '\x7f'));  // the table's root page header
+        if (kind == QLatin1String("truncated"))
+            bytes.truncate(bytes.size() / 2 + 100);
+        else
+            bytes.replace(4096, 64, QByteArray(64, '\x7f'));  // the table's root page header
         write(bytes);
     } else if (kind == QLatin1String("view"))
-        foreign(QStringLiteral("bad.db"), QString(itemSchemaSql()).replace(QStringLiteral("TABLE Shmot"), QStringLiteral("TABLE Items")) +
-                                              QStringLiteral("INSERT INTO Items(Name) VALUES ('Первый');"
-                                                             "CREATE VIEW Shmot AS SELECT * FROM Items;"));
+        foreign(QStringLiteral("bad.db"),
+                QString(itemSchemaSql()).replace(QStringLiteral("TABLE Shmot"), QStringLiteral("TABLE Items")) +
+                    QStringLiteral("INSERT INTO Items(Name) VALUES ('Первый');"
+                                   "CREATE VIEW Shmot AS SELECT * FROM Items;"));
     else if (kind == QLatin1String("link"))
         QVERIFY(QFile::link(foreign(QStringLiteral("target.db"), itemSchemaSql() + good), path));
     else if (kind == QLatin1String("no DastPran"))
         foreign(QStringLiteral("bad.db"), schemaWithout({QStringLiteral("DastPran")}) + good);
     else if (kind == QLatin1String("text cell"))
-        foreign(QStringLiteral("bad.db"), itemSchemaSql() + good + QStringLiteral("INSERT INTO Shmot(Name, TrL) VALUES ('Второй', 'пять');"));
+        foreign(QStringLiteral("bad.db"),
+                itemSchemaSql() + good + QStringLiteral("INSERT INTO Shmot(Name, TrL) VALUES ('Второй', 'пять');"));
     else if (kind == QLatin1String("big number"))
-        foreign(QStringLiteral("bad.db"), itemSchemaSql() + good + itemRow(QStringLiteral("Второй"), {{"DastFA", 3e9}}));
+        foreign(QStringLiteral("bad.db"),
+                itemSchemaSql() + good + itemRow(QStringLiteral("Второй"), {{"DastFA", 3e9}}));
 
     importFrom(path);
     expectFailure();
@@ -296,23 +309,27 @@ void ImportTest::badInputFailsAndKeepsRows() {
 }
 
 void ImportTest::harmlessOddities_data() {
-    QTest::addColumn<QString>("sql");    // the foreign file; empty: the catalogue's own file
+    QTest::addColumn<QString>("sql");  // the foreign file; empty: the catalogue's own file
     QTest::addColumn<QStringList>("added");
     const QString a50 = QString(50, QLatin1Char('a'));
     QTest::newRow("own file") << QString() << QStringList();
     QTest::newRow("no rows") << itemSchemaSql() << QStringList();
     QTest::newRow("names differing in case only")
-        << itemSchemaSql() + itemRow(QStringLiteral("ЁЖИК"), {{"TrS", 1}}) + itemRow(QStringLiteral("ёжик"), {{"TrS", 2}}) +
-               itemRow(QStringLiteral("мЕч"), {{"TrS", 3}})
+        << itemSchemaSql() + itemRow(QStringLiteral("ЁЖИК"), {{"TrS", 1}}) +
+               itemRow(QStringLiteral("ёжик"), {{"TrS", 2}}) + itemRow(QStringLiteral("мЕч"), {{"TrS", 3}})
         << QStringList{QStringLiteral("ЁЖИК|1.0|0.0|0.0|0.0")};
     QTest::newRow("names over 50 characters, cut and then equal")
-        << itemSchemaSql() + itemRow(a50 + QStringLiteral("bbbbbbbbbb"), {{"TrS", 1}}) + itemRow(a50.toUpper() + QStringLiteral("c"), {{"TrS", 2}})
+        << itemSchemaSql() + itemRow(a50 + QStringLiteral("bbbbbbbbbb"), {{"TrS", 1}}) +
+               itemRow(a50.toUpper() + QStringLiteral("c"), {{"TrS", 2}})
         << QStringList{a50 + QStringLiteral("|1.0|0.0|0.0|0.0")};
     QTest::newRow("only table under another name, columns shuffled, extra column")
-        << QStringLiteral("CREATE TABLE Export (Extra BLOB, tip REAL, dastfa REAL, trl REAL, trs REAL, NAME TEXT, TrTitul, TrStepen, TrMt, "
-                          "TrVn, TrZ, TrVz, TrVd, TrO, DastS, DastL, DastMt, DastVn, DastZ, DastVz, DastVd, DastO, DastFD, DastMA, "
-                          "DastMD, DastHeals, DastPran);"
-                          "INSERT INTO Export (Extra, NAME, trs, trl, dastfa, tip) VALUES (x'00', 'Сапоги', 1, 2, 3, 9);")
+        << QStringLiteral(
+               "CREATE TABLE Export (Extra BLOB, tip REAL, dastfa REAL, trl REAL, trs REAL, NAME TEXT, TrTitul, "
+               "TrStepen, TrMt, "
+               "TrVn, TrZ, TrVz, TrVd, TrO, DastS, DastL, DastMt, DastVn, DastZ, DastVz, DastVd, DastO, DastFD, "
+               "DastMA, "
+               "DastMD, DastHeals, DastPran);"
+               "INSERT INTO Export (Extra, NAME, trs, trl, dastfa, tip) VALUES (x'00', 'Сапоги', 1, 2, 3, 9);")
         << QStringList{QStringLiteral("Сапоги|1.0|2.0|3.0|9.0")};
     QTest::newRow("blank names: one blank-named row")
         << itemSchemaSql() + QStringLiteral("INSERT INTO Shmot(Name, TrS) VALUES (NULL, 1), ('', 2);")
@@ -331,8 +348,9 @@ void ImportTest::harmlessOddities() {
 void ImportTest::refusedRowIsDropped() {
     // A catalogue whose own schema refuses some rows.
     QFile::remove(catalogue());
-    runSql(catalogue(), QString(itemSchemaSql()).replace(QStringLiteral("TrS REAL"), QStringLiteral("TrS REAL CHECK (TrS < 100)")) +
-                            itemRow(QStringLiteral("Меч"), {{"TrS", 5}, {"Tip", 3}}));
+    runSql(catalogue(),
+           QString(itemSchemaSql()).replace(QStringLiteral("TrS REAL"), QStringLiteral("TrS REAL CHECK (TrS < 100)")) +
+               itemRow(QStringLiteral("Меч"), {{"TrS", 5}, {"Tip", 3}}));
     importFrom(foreign(QStringLiteral("other.db"), itemSchemaSql() + itemRow(QStringLiteral("А"), {{"TrS", 1}}) +
                                                        itemRow(QStringLiteral("Б"), {{"TrS", 500}}) +
                                                        itemRow(QStringLiteral("В"), {{"TrS", 2}})));
@@ -357,7 +375,8 @@ void ImportTest::progressRepaintsDuringImport() {
     QStringList rows;
     const int n = 30000;
     rows << itemSchemaSql() << QStringLiteral("BEGIN;");
-    for (int i = 0; i < n; ++i) rows << itemRow(QStringLiteral("Вещь %1").arg(i), {{"TrS", i % 40}, {"Tip", 1 + i % 10}});
+    for (int i = 0; i < n; ++i)
+        rows << itemRow(QStringLiteral("Вещь %1").arg(i), {{"TrS", i % 40}, {"Tip", 1 + i % 10}});
     rows << QStringLiteral("COMMIT;");
     const QString path = foreign(QStringLiteral("big.db"), rows.join(QString()));
     f->window();

@@ -17,12 +17,14 @@ const QStringList itemRows{
     itemRow(QStringLiteral("Шлем"), {{"Tip", 1}}),
     itemRow(QStringLiteral("Непонятная вещь"), {{"Tip", 11}, {"TrS", 3}}),
 };
-const char* const numberFields[] = {"EdTrebTit", "EdTrebStep", "EdTrebS", "EdTrebL", "EdTrebMt", "EdTrebVn", "EdTrebZ", "EdTrebVz",
-                                    "EdTrebVd", "EdTrebO", "EdBonS", "EdBonL", "EdBonMt", "EdBonVn", "EdBonZ", "EdBonVz", "EdBonVd",
-                                    "EdBonO", "EdBonFA", "EdBonFD", "EdBonMA", "EdBonMD", "EdBonHls", "EdBonPr"};
-const char* const numberColumns[] = {"TrTitul", "TrStepen", "TrS", "TrL", "TrMt", "TrVn", "TrZ", "TrVz", "TrVd", "TrO",
-                                     "DastS", "DastL", "DastMt", "DastVn", "DastZ", "DastVz", "DastVd", "DastO",
-                                     "DastFA", "DastFD", "DastMA", "DastMD", "DastHeals", "DastPran"};
+const char* const numberFields[] = {"EdTrebTit", "EdTrebStep", "EdTrebS",  "EdTrebL", "EdTrebMt", "EdTrebVn",
+                                    "EdTrebZ",   "EdTrebVz",   "EdTrebVd", "EdTrebO", "EdBonS",   "EdBonL",
+                                    "EdBonMt",   "EdBonVn",    "EdBonZ",   "EdBonVz", "EdBonVd",  "EdBonO",
+                                    "EdBonFA",   "EdBonFD",    "EdBonMA",  "EdBonMD", "EdBonHls", "EdBonPr"};
+const char* const numberColumns[] = {"TrTitul", "TrStepen", "TrS",    "TrL",    "TrMt",      "TrVn",
+                                     "TrZ",     "TrVz",     "TrVd",   "TrO",    "DastS",     "DastL",
+                                     "DastMt",  "DastVn",   "DastZ",  "DastVz", "DastVd",    "DastO",
+                                     "DastFA",  "DastFD",   "DastMA", "DastMD", "DastHeals", "DastPran"};
 }
 
 class ItemEditorTest : public QObject {
@@ -35,7 +37,9 @@ class ItemEditorTest : public QObject {
     CatalogueGrid* grid() { return f->find<CatalogueGrid>(QStringLiteral("DBGrid1")); }
     bool panelOpen() { return !f->find<QFrame>(QStringLiteral("Panel28"))->isHidden(); }
     QString shmot() const { return f->path(QStringLiteral("Shmot.db")); }
-    QVariant stored(const QString& name, const char* column) { return storedCell(shmot(), TableSchema::items(), name, column); }
+    QVariant stored(const QString& name, const char* column) {
+        return storedCell(shmot(), TableSchema::items(), name, column);
+    }
     void select(const QString& name) {
         grid()->setCurrentIndex(grid()->model()->index(gridRow(grid(), name), 0));
         QCOMPARE(grid()->table().FieldByName(u"Name").AsString(), name);
@@ -131,8 +135,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("kindText");
         QTest::addColumn<QString>("trs");
-        QTest::newRow("Tip 3") << "Броня воина" << 2 << "Броня/Роба" << "12";
-        QTest::newRow("Tip 11") << "Непонятная вещь" << -1 << "" << "3";
+        QTest::newRow("Tip 3") << "Броня воина" << 2 << "Броня/Роба"
+                               << "12";
+        QTest::newRow("Tip 11") << "Непонятная вещь" << -1 << ""
+                                << "3";
     }
     void editFillsThePanel() {
         QFETCH(QString, row);
@@ -186,11 +192,16 @@ private Q_SLOTS:
     void badFieldStopsConfirm_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
-        QTest::newRow("letters") << "EdBonS" << "abc";
-        QTest::newRow("digits and letters") << "EdTrebTit" << "12a";
-        QTest::newRow("empty") << "EdBonPr" << "";
-        QTest::newRow("fraction") << "EdTrebL" << "1.5";
-        QTest::newRow("beyond 32 bits") << "EdBonFA" << "2147483648";
+        QTest::newRow("letters") << "EdBonS"
+                                 << "abc";
+        QTest::newRow("digits and letters") << "EdTrebTit"
+                                            << "12a";
+        QTest::newRow("empty") << "EdBonPr"
+                               << "";
+        QTest::newRow("fraction") << "EdTrebL"
+                                  << "1.5";
+        QTest::newRow("beyond 32 bits") << "EdBonFA"
+                                        << "2147483648";
     }
     void badFieldStopsConfirm() {
         QFETCH(QString, field);

@@ -91,8 +91,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");  // "name@top", in order
         QTest::addColumn<int>("nadetTop");       // -1: hidden
         QTest::newRow("no requirements") << QStringLiteral("Шапка") << QStringList{"Panel12@0", "Panel14@20"} << 43;
-        QTest::newRow("only lives and prana") << QStringLiteral("Амулет жизни")
-                                              << QStringList{"Panel12@0", "Panel25@20", "Panel26@40"} << 63;
+        QTest::newRow("only lives and prana")
+            << QStringLiteral("Амулет жизни") << QStringList{"Panel12@0", "Panel25@20", "Panel26@40"} << 63;
         QTest::newRow("nothing at all") << QStringLiteral("Пустышка") << QStringList{"Panel12@0"} << -1;
         QTest::newRow("requirements equal, no bonus")
             << QStringLiteral("Ровно") << QStringList{"Panel11@0", "Panel1@20", "Panel2@40", "Panel12@60"} << 83;
@@ -105,12 +105,17 @@ private Q_SLOTS:
         QStringList all;
         for (int i = 1; i <= 26; ++i) all << QStringLiteral("Panel%1").arg(i);
         for (const QString& name : all) {
-            auto it = std::find_if(shown.begin(), shown.end(), [&](const QString& s) { return s.startsWith(name + QLatin1Char('@')); });
-            if (it == shown.end()) QVERIFY2(hidden(qPrintable(name)), qPrintable(name));
-            else QVERIFY(shownAt(qPrintable(name), it->section(QLatin1Char('@'), 1).toInt()));
+            auto it = std::find_if(shown.begin(), shown.end(),
+                                   [&](const QString& s) { return s.startsWith(name + QLatin1Char('@')); });
+            if (it == shown.end())
+                QVERIFY2(hidden(qPrintable(name)), qPrintable(name));
+            else
+                QVERIFY(shownAt(qPrintable(name), it->section(QLatin1Char('@'), 1).toInt()));
         }
-        if (nadetTop < 0) QVERIFY(hidden("Nadet"));
-        else QVERIFY(shownAt("Nadet", nadetTop));
+        if (nadetTop < 0)
+            QVERIFY(hidden("Nadet"));
+        else
+            QVERIFY(shownAt("Nadet", nadetTop));
     }
 
     // The right button never chooses an entry; a left click on the entry that is already current

@@ -1,15 +1,15 @@
 // Presets on the real main window: the menu of "Save & Load", the name dialog and the preset file
 // sl.ini beside the test executable.
-#include "app/NameDialog.h"
 #include "platform/ui/Boxes.h"
+#include "presets/NameDialog.h"
 #include "presets/PresetMenu.h"
 #include "support/Fixture.h"
 #include "support/Immutable.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -224,8 +224,9 @@ private Q_SLOTS:
         name->setText(u"Воин"_s);
         clickWidget(inDialog<QPushButton>("Button1"));
         QVERIFY(dialogClosed());
-        QCOMPARE(readIni(),
-                 "[" + voin + "]\r\nTitul=12\r\nStepen=7\r\nS=5\r\nl=0\r\nMt=0\r\nVn=0\r\nZ=0\r\nVz=0\r\nVd=0\r\nO=0\r\n");
+        QCOMPARE(
+            readIni(),
+            "[" + voin + "]\r\nTitul=12\r\nStepen=7\r\nS=5\r\nl=0\r\nMt=0\r\nVn=0\r\nZ=0\r\nVz=0\r\nVd=0\r\nO=0\r\n");
         QCOMPARE(openMenu(), QStringList{u"Воин"_s});
     }
 
@@ -241,8 +242,9 @@ private Q_SLOTS:
         QCOMPARE(inDialog<QLineEdit>("Edit1")->text(), u"Воин"_s);
         inDialog<QLineEdit>("Edit1")->setText(u"воин"_s);
         clickWidget(inDialog<QPushButton>("Button1"));
-        QCOMPARE(readIni(),
-                 "[" + voin + "]\r\nTitul=59\r\nStepen=1\r\nS=5\r\nl=4\r\nMt=0\r\nVn=0\r\nZ=0\r\nVz=0\r\nVd=0\r\nO=0\r\n");
+        QCOMPARE(
+            readIni(),
+            "[" + voin + "]\r\nTitul=59\r\nStepen=1\r\nS=5\r\nl=4\r\nMt=0\r\nVn=0\r\nZ=0\r\nVz=0\r\nVd=0\r\nO=0\r\n");
         QCOMPARE(openMenu(), QStringList{u"Воин"_s});
     }
 
@@ -269,8 +271,10 @@ private Q_SLOTS:
         start();
         openDialog();
         inDialog<QLineEdit>("Edit1")->setText(u"Маг"_s);
-        if (escape) QTest::keyClick(inDialog<QLineEdit>("Edit1"), Qt::Key_Escape);
-        else QVERIFY(dialog()->close());
+        if (escape)
+            QTest::keyClick(inDialog<QLineEdit>("Edit1"), Qt::Key_Escape);
+        else
+            QVERIFY(dialog()->close());
         QVERIFY(dialogClosed());
         QVERIFY(!QFile::exists(iniPath()));
         // And it opens again as before.
@@ -322,11 +326,13 @@ private Q_SLOTS:
         start();
         // Wear the cap and cast the powder first.
         auto* items = f->find<QListView>(u"DBLookupListBox1"_s);
-        QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(items->model()->index(0, items->modelColumn())).center());
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {},
+                          items->visualRect(items->model()->index(0, items->modelColumn())).center());
         clickWidget(widget("Nadet"));
         QVERIFY(widget("Helm")->isEnabledTo(widget("Helm")->parentWidget()));
         auto* buffs = f->find<QListView>(u"DBLookupListBox2"_s);
-        QTest::mouseClick(buffs->viewport(), Qt::LeftButton, {}, buffs->visualRect(buffs->model()->index(0, buffs->modelColumn())).center());
+        QTest::mouseClick(buffs->viewport(), Qt::LeftButton, {},
+                          buffs->visualRect(buffs->model()->index(0, buffs->modelColumn())).center());
         clickWidget(widget("Kastanut"));
         QVERIFY(!widget("Mut1")->isHidden());
 
@@ -353,18 +359,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stepenFree");
         QTest::addColumn<QString>("sila");
         const QByteArray head = "[" + mag + "]\r\n";
-        QTest::newRow("levels 1 and 1 still take the stats") << head + "Titul=1\r\nStepen=1\r\nS=3\r\nO=5\r\n"_ba
-                                                             << QByteArray() << "1" << "1" << "1" << "-1" << "3";
-        QTest::newRow("no Stepen key") << head + "Titul=5\r\nS=2\r\n"_ba << QByteArray() << "5" << "1" << "20" << "5" << "2";
-        QTest::newRow("stat not a number, hex stat") << head + "Titul=1\r\nS=abc\r\nl=0x10\r\nMt=$2\r\n"_ba << QByteArray()
-                                                     << "1" << "1" << "-14" << "4" << "0";
-        QTest::newRow("level out of range") << head + "Titul=60\r\nStepen=007\r\n"_ba << QByteArray() << "1" << "7" << "5" << "34" << "0";
-        QTest::newRow("section gone since the menu was built") << head + "Titul=9\r\nS=4\r\n"_ba << "[Other]\r\nS=4\r\n"_ba
-                                                               << "1" << "1" << "4" << "4" << "0";
+        QTest::newRow("levels 1 and 1 still take the stats")
+            << head + "Titul=1\r\nStepen=1\r\nS=3\r\nO=5\r\n"_ba << QByteArray() << "1"
+            << "1"
+            << "1"
+            << "-1"
+            << "3";
+        QTest::newRow("no Stepen key") << head + "Titul=5\r\nS=2\r\n"_ba << QByteArray() << "5"
+                                       << "1"
+                                       << "20"
+                                       << "5"
+                                       << "2";
+        QTest::newRow("stat not a number, hex stat")
+            << head + "Titul=1\r\nS=abc\r\nl=0x10\r\nMt=$2\r\n"_ba << QByteArray() << "1"
+            << "1"
+            << "-14"
+            << "4"
+            << "0";
+        QTest::newRow("level out of range") << head + "Titul=60\r\nStepen=007\r\n"_ba << QByteArray() << "1"
+                                            << "7"
+                                            << "5"
+                                            << "34"
+                                            << "0";
+        QTest::newRow("section gone since the menu was built") << head + "Titul=9\r\nS=4\r\n"_ba
+                                                               << "[Other]\r\nS=4\r\n"_ba
+                                                               << "1"
+                                                               << "1"
+                                                               << "4"
+                                                               << "4"
+                                                               << "0";
         QTest::newRow("garbage, binary bytes, stray keys, duplicate section")
-            << "S=9\r\n\x00\x01\xFF garbage\r\n[=]\r\n"_ba + head + "Titul=2\r\nno equals sign\r\n[broken\r\nS=1\r\n"_ba + head +
-                   "Titul=50\r\nS=40\r\n"_ba
-            << QByteArray() << "2" << "1" << "7" << "4" << "1";
+            << "S=9\r\n\x00\x01\xFF garbage\r\n[=]\r\n"_ba + head +
+                   "Titul=2\r\nno equals sign\r\n[broken\r\nS=1\r\n"_ba + head + "Titul=50\r\nS=40\r\n"_ba
+            << QByteArray() << "2"
+            << "1"
+            << "7"
+            << "4"
+            << "1";
     }
     void loadReadsWhatItCan() {
         QFETCH(QByteArray, file);
@@ -389,9 +420,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stepen");
         QTest::addColumn<QString>("titulFree");
         // The title text is bad: the load ends before the degree is set.
-        QTest::newRow("Titul") << "Titul=abc\r\nStepen=7\r\n"_ba << "abc" << "1" << "4";
+        QTest::newRow("Titul") << "Titul=abc\r\nStepen=7\r\n"_ba
+                               << "abc"
+                               << "1"
+                               << "4";
         // The title went in (its pool with the loaded S 3), the degree stops the load.
-        QTest::newRow("Stepen") << "Titul=12\r\nStepen=x\r\n"_ba << "12" << "x" << "67";
+        QTest::newRow("Stepen") << "Titul=12\r\nStepen=x\r\n"_ba
+                                << "12"
+                                << "x"
+                                << "67";
     }
     void levelNotAWholeNumberEndsTheLoad() {
         QFETCH(QByteArray, levels);

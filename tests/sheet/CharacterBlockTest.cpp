@@ -66,13 +66,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shownStepen");
         QTest::addColumn<QString>("titulFree");
         QTest::addColumn<QString>("stepenFree");
-        QTest::newRow("60 falls back to 1") << "60" << "1" << "1" << "1" << "4" << "4";
-        QTest::newRow("0 and -3 fall back") << "0" << "-3" << "1" << "1" << "4" << "4";
-        QTest::newRow("leading zeros") << "1" << "007" << "1" << "7" << "5" << "34";
-        QTest::newRow("59/1") << "59" << "1" << "59" << "1" << "646" << "56";
-        QTest::newRow("1/59") << "1" << "59" << "1" << "59" << "56" << "646";
-        QTest::newRow("15/12") << "15" << "12" << "15" << "12" << "96" << "74";
-        QTest::newRow("plus sign") << "+5" << " 5" << "5" << "5" << "23" << "23";
+        QTest::newRow("60 falls back to 1") << "60"
+                                            << "1"
+                                            << "1"
+                                            << "1"
+                                            << "4"
+                                            << "4";
+        QTest::newRow("0 and -3 fall back") << "0"
+                                            << "-3"
+                                            << "1"
+                                            << "1"
+                                            << "4"
+                                            << "4";
+        QTest::newRow("leading zeros") << "1"
+                                       << "007"
+                                       << "1"
+                                       << "7"
+                                       << "5"
+                                       << "34";
+        QTest::newRow("59/1") << "59"
+                              << "1"
+                              << "59"
+                              << "1"
+                              << "646"
+                              << "56";
+        QTest::newRow("1/59") << "1"
+                              << "59"
+                              << "1"
+                              << "59"
+                              << "56"
+                              << "646";
+        QTest::newRow("15/12") << "15"
+                               << "12"
+                               << "15"
+                               << "12"
+                               << "96"
+                               << "74";
+        QTest::newRow("plus sign") << "+5"
+                                   << " 5"
+                                   << "5"
+                                   << "5"
+                                   << "23"
+                                   << "23";
     }
     void levelsTyped() {
         QFETCH(QString, titul);
@@ -193,19 +228,33 @@ private Q_SLOTS:
     }
 
     void typingBox_data() {
-        QTest::addColumn<int>("titul");        // level giving the pool
+        QTest::addColumn<int>("titul");         // level giving the pool
         QTest::addColumn<QString>("ownFirst");  // typed first, to reach the starting own value
-        QTest::addColumn<int>("lowerTo");      // title level afterwards (0: unchanged)
+        QTest::addColumn<int>("lowerTo");       // title level afterwards (0: unchanged)
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("own");
         QTest::addColumn<QString>("pool");
-        QTest::newRow("more than the pool") << 1 << "0" << 0 << "10" << "4" << "0";
-        QTest::newRow("part of the pool") << 1 << "0" << 0 << "2" << "2" << "2";
-        QTest::newRow("lowering gives back") << 1 << "4" << 0 << "3" << "3" << "1";
-        QTest::newRow("negative pool") << 5 << "21" << 4 << "18" << "16" << "0";
-        QTest::newRow("same value, negative pool") << 5 << "21" << 4 << "21" << "16" << "0";
-        QTest::newRow("negative typed") << 1 << "3" << 0 << "-3" << "0" << "4";
-        QTest::newRow("blanks and sign") << 1 << "0" << 0 << "  +1" << "1" << "3";
+        QTest::newRow("more than the pool") << 1 << "0" << 0 << "10"
+                                            << "4"
+                                            << "0";
+        QTest::newRow("part of the pool") << 1 << "0" << 0 << "2"
+                                          << "2"
+                                          << "2";
+        QTest::newRow("lowering gives back") << 1 << "4" << 0 << "3"
+                                             << "3"
+                                             << "1";
+        QTest::newRow("negative pool") << 5 << "21" << 4 << "18"
+                                       << "16"
+                                       << "0";
+        QTest::newRow("same value, negative pool") << 5 << "21" << 4 << "21"
+                                                   << "16"
+                                                   << "0";
+        QTest::newRow("negative typed") << 1 << "3" << 0 << "-3"
+                                        << "0"
+                                        << "4";
+        QTest::newRow("blanks and sign") << 1 << "0" << 0 << "  +1"
+                                         << "1"
+                                         << "3";
     }
     void typingBox() {
         QFETCH(int, titul);

@@ -4,13 +4,14 @@
 #include <sqlite3.h>
 
 namespace {
-const char* const itemColumns[] = {"TrTitul", "TrStepen", "TrS", "TrL", "TrMt", "TrVn", "TrZ", "TrVz", "TrVd",
-                                   "TrO", "DastS", "DastL", "DastMt", "DastVn", "DastZ", "DastVz", "DastVd",
-                                   "DastO", "DastFA", "DastFD", "DastMA", "DastMD", "DastHeals", "DastPran", "Tip"};
-const char* const buffNumberColumns[] = {"TrS", "TrL", "TrMt", "TrVn", "TrZ", "TrVz", "TrVd", "TrO",
-                                         "DastS", "DastL", "DastMt", "DastVn", "DastZ", "DastVz", "DastVd", "DastO",
-                                         "DastFA", "DastFD", "DastMA", "DastMD", "DastHeals", "DastPran",
-                                         "Rang", "Tip", "Rod"};
+const char* const itemColumns[] = {"TrTitul", "TrStepen",  "TrS",      "TrL",   "TrMt",   "TrVn",   "TrZ",
+                                   "TrVz",    "TrVd",      "TrO",      "DastS", "DastL",  "DastMt", "DastVn",
+                                   "DastZ",   "DastVz",    "DastVd",   "DastO", "DastFA", "DastFD", "DastMA",
+                                   "DastMD",  "DastHeals", "DastPran", "Tip"};
+const char* const buffNumberColumns[] = {"TrS",      "TrL",   "TrMt",   "TrVn",   "TrZ",    "TrVz",   "TrVd",
+                                         "TrO",      "DastS", "DastL",  "DastMt", "DastVn", "DastZ",  "DastVz",
+                                         "DastVd",   "DastO", "DastFA", "DastFD", "DastMA", "DastMD", "DastHeals",
+                                         "DastPran", "Rang",  "Tip",    "Rod"};
 
 QString quoted(const QString& text) {
     QString t = text;
@@ -41,8 +42,9 @@ QString itemSchemaSql() {
 QString buffSchemaSql() {
     QString sql = QStringLiteral("CREATE TABLE Obkast (Name TEXT");
     for (const char* c : buffNumberColumns) sql += QStringLiteral(", %1 REAL").arg(QString::fromLatin1(c));
-    return sql + QStringLiteral(", RealName TEXT, DalDey REAL, RadiusDey REAL, TimeDey REAL, TimeRel REAL, "
-                                "TimeRef REAL, Pictur REAL, Poyasnenie TEXT);");
+    return sql + QStringLiteral(
+                     ", RealName TEXT, DalDey REAL, RadiusDey REAL, TimeDey REAL, TimeRel REAL, "
+                     "TimeRef REAL, Pictur REAL, Poyasnenie TEXT);");
 }
 
 void runSql(const QString& path, const QString& sql) {

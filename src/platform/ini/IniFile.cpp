@@ -47,9 +47,7 @@ std::optional<QByteArray> encode(const QString& text) {
     return bytes;
 }
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 struct LineSpan {
     qsizetype begin;       // first byte of the line
@@ -156,18 +154,17 @@ QByteArray readForWriting(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) {
         if (info.isSymLink())
-            throw Failure(QStringLiteral("Не удалось сохранить файл наборов «%1»: ссылка ведёт в никуда.")
-                              .arg(nativePath(path)));
+            throw Failure(
+                QStringLiteral("Не удалось сохранить файл наборов «%1»: ссылка ведёт в никуда.").arg(nativePath(path)));
         return {};
     }
     if (!info.isFile())
-        throw Failure(QStringLiteral("Не удалось сохранить файл наборов «%1»: это не обычный файл.")
-                          .arg(nativePath(path)));
+        throw Failure(
+            QStringLiteral("Не удалось сохранить файл наборов «%1»: это не обычный файл.").arg(nativePath(path)));
     if (info.size() > IniFile::maxFileSize)
         throw Failure(QStringLiteral("Файл наборов «%1» слишком велик (%2 байт, допустимо не более %3): "
                                      "он оставлен без изменений.")
-                          .arg(nativePath(path), QString::number(info.size()),
-                               QString::number(IniFile::maxFileSize)));
+                          .arg(nativePath(path), QString::number(info.size()), QString::number(IniFile::maxFileSize)));
     if (!info.isReadable())
         throw Failure(QStringLiteral("Не удалось прочитать файл наборов «%1» перед записью: нет права на "
                                      "чтение. Файл оставлен без изменений.")
@@ -181,8 +178,8 @@ QByteArray readForWriting(const QString& path) {
         throw Failure(QStringLiteral("Не удалось прочитать файл наборов «%1» перед записью: %2.")
                           .arg(nativePath(path), file.errorString()));
     if (data.size() > IniFile::maxFileSize)
-        throw Failure(QStringLiteral("Файл наборов «%1» слишком велик: он оставлен без изменений.")
-                          .arg(nativePath(path)));
+        throw Failure(
+            QStringLiteral("Файл наборов «%1» слишком велик: он оставлен без изменений.").arg(nativePath(path)));
     return data;
 }
 
@@ -194,20 +191,16 @@ QString reasonFor(int error, const QString& path, qint64 needed, const QString& 
     case EDQUOT:
 #endif
         return QStringLiteral("на диске не хватает места");
-    case EROFS:
-        return QStringLiteral("диск доступен только для чтения");
+    case EROFS: return QStringLiteral("диск доступен только для чтения");
     case EACCES:
     case EPERM: {
         const QFileInfo info(path);
         if (info.exists() && !info.isWritable()) return QStringLiteral("файл доступен только для чтения");
         return QStringLiteral("нет права на запись в папку «%1»").arg(nativePath(folder));
     }
-    case EFBIG:
-        return QStringLiteral("файл больше, чем разрешено записывать");
-    case EIO:
-        return QStringLiteral("ошибка ввода-вывода");
-    default:
-        break;
+    case EFBIG: return QStringLiteral("файл больше, чем разрешено записывать");
+    case EIO: return QStringLiteral("ошибка ввода-вывода");
+    default: break;
     }
     // The error number did not survive the way up: look at the disk itself.
     const QStorageInfo storage(folder);
@@ -271,8 +264,7 @@ QString problemWithName(const QString& name) {
     if (name.isEmpty()) return QStringLiteral("имя пустое");
     if (name.contains(u'[') || name.contains(u']')) return QStringLiteral("в имени есть квадратная скобка");
     if (name.contains(u'\n') || name.contains(u'\r')) return QStringLiteral("в имени есть перевод строки");
-    if (name.front().isSpace() || name.back().isSpace())
-        return QStringLiteral("имя начинается или кончается пробелом");
+    if (name.front().isSpace() || name.back().isSpace()) return QStringLiteral("имя начинается или кончается пробелом");
     if (!encode(name)) return QStringLiteral("в имени есть знаки, которых нет в кодировке Windows-1251");
     return {};
 }
@@ -287,8 +279,8 @@ QString problemWithKey(const QString& key) {
 // Where the first section of a name lies, and the key in it.
 struct SectionPlace {
     bool found = false;
-    qsizetype headerEnd = 0;      // first byte after the header line
-    qsizetype lastKeyEnd = -1;    // first byte after the last key line, -1 when none
+    qsizetype headerEnd = 0;    // first byte after the header line
+    qsizetype lastKeyEnd = -1;  // first byte after the last key line, -1 when none
     bool keyFound = false;
     qsizetype keyValueBegin = 0;
     qsizetype keyContentEnd = 0;
@@ -345,7 +337,7 @@ std::optional<int32_t> parseHex(QStringView digits) {
         const int digit = c.unicode() >= u'0' && c.unicode() <= u'9'   ? c.unicode() - u'0'
                           : c.unicode() >= u'a' && c.unicode() <= u'f' ? c.unicode() - u'a' + 10
                           : c.unicode() >= u'A' && c.unicode() <= u'F' ? c.unicode() - u'A' + 10
-                                                                        : -1;
+                                                                       : -1;
         if (digit < 0) return std::nullopt;
         value = value * 16 + digit;
         if (value > std::numeric_limits<int32_t>::max()) return std::nullopt;
@@ -447,6 +439,4 @@ void IniFile::EraseSection(const QString& section) {
     replaceFile(path_, kept);
 }
 
-bool IniFile::canHoldSectionName(const QString& name) {
-    return problemWithName(name).isEmpty();
-}
+bool IniFile::canHoldSectionName(const QString& name) { return problemWithName(name).isEmpty(); }

@@ -49,7 +49,6 @@ std::vector<QCollatorSortKey> collationKeys(const QCollator& collator, const std
 
     std::vector<QCollatorSortKey> keys;
     keys.reserve(texts.size());
-    for (std::vector<QCollatorSortKey>& part : parts)
-        std::move(part.begin(), part.end(), std::back_inserter(keys));
+    for (std::vector<QCollatorSortKey>& part : parts) std::move(part.begin(), part.end(), std::back_inserter(keys));
     return keys;
 }

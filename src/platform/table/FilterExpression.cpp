@@ -41,7 +41,8 @@ private:
     using Node = FilterExpression::Node;
 
     [[noreturn]] void fail(const QString& what) const {
-        throw Failure(QStringLiteral("Неверный фильтр «%1»: %2 (позиция %3).").arg(text_.toString(), what).arg(pos_ + 1));
+        throw Failure(
+            QStringLiteral("Неверный фильтр «%1»: %2 (позиция %3).").arg(text_.toString(), what).arg(pos_ + 1));
     }
 
     void skipBlanks() {
@@ -82,7 +83,8 @@ private:
     void mergeIntervals(Node& orNode) {
         auto& nodes = out_.nodes_;
         std::vector<int> others, compares;
-        for (int child : orNode.children) (nodes[size_t(child)].kind == Node::Compare ? compares : others).push_back(child);
+        for (int child : orNode.children)
+            (nodes[size_t(child)].kind == Node::Compare ? compares : others).push_back(child);
         std::stable_sort(compares.begin(), compares.end(), [&](int a, int b) {
             const Node& x = nodes[size_t(a)];
             const Node& y = nodes[size_t(b)];
@@ -95,8 +97,9 @@ private:
             Node& next = nodes[size_t(c)];
             if (!merged.empty()) {
                 Node& last = nodes[size_t(merged.back())];
-                const bool meets = last.column == next.column &&
-                                   (last.hi > next.lo || (last.hi == next.lo && (last.hiInclusive || next.loInclusive)));
+                const bool meets =
+                    last.column == next.column &&
+                    (last.hi > next.lo || (last.hi == next.lo && (last.hiInclusive || next.loInclusive)));
                 if (meets) {
                     if (next.hi > last.hi) {
                         last.hi = next.hi;
@@ -158,11 +161,20 @@ private:
         }
         skipBlanks();
         enum { Eq, Le, Lt, Gt } op;
-        if (text_.mid(pos_).startsWith(u"<=")) { op = Le; pos_ += 2; }
-        else if (pos_ < text_.size() && text_[pos_] == u'<') { op = Lt; ++pos_; }
-        else if (pos_ < text_.size() && text_[pos_] == u'>') { op = Gt; ++pos_; }
-        else if (pos_ < text_.size() && text_[pos_] == u'=') { op = Eq; ++pos_; }
-        else fail(QStringLiteral("ожидался знак сравнения =, <=, < или >"));
+        if (text_.mid(pos_).startsWith(u"<=")) {
+            op = Le;
+            pos_ += 2;
+        } else if (pos_ < text_.size() && text_[pos_] == u'<') {
+            op = Lt;
+            ++pos_;
+        } else if (pos_ < text_.size() && text_[pos_] == u'>') {
+            op = Gt;
+            ++pos_;
+        } else if (pos_ < text_.size() && text_[pos_] == u'=') {
+            op = Eq;
+            ++pos_;
+        } else
+            fail(QStringLiteral("ожидался знак сравнения =, <=, < или >"));
         if (pos_ < text_.size() && (text_[pos_] == u'=' || text_[pos_] == u'>' || text_[pos_] == u'<'))
             fail(QStringLiteral("неизвестный знак сравнения"));
         skipBlanks();
@@ -174,13 +186,32 @@ private:
         node.column = column;
         node.lo = -std::numeric_limits<double>::infinity();
         node.hi = std::numeric_limits<double>::infinity();
-        auto upTo = [&](int64_t k) { node.hi = double(k) + 0.5; node.hiInclusive = k % 2 == 0; };
-        auto from = [&](int64_t k) { node.lo = double(k) - 0.5; node.loInclusive = k % 2 == 0; };
+        auto upTo = [&](int64_t k) {
+            node.hi = double(k) + 0.5;
+            node.hiInclusive = k % 2 == 0;
+        };
+        auto from = [&](int64_t k) {
+            node.lo = double(k) - 0.5;
+            node.loInclusive = k % 2 == 0;
+        };
         switch (op) {
-        case Eq: from(n); upTo(n); node.blankPasses = 0 == n; break;
-        case Le: upTo(n); node.blankPasses = 0 <= n; break;
-        case Lt: upTo(n - 1); node.blankPasses = 0 < n; break;
-        case Gt: from(n + 1); node.blankPasses = 0 > n; break;
+        case Eq:
+            from(n);
+            upTo(n);
+            node.blankPasses = 0 == n;
+            break;
+        case Le:
+            upTo(n);
+            node.blankPasses = 0 <= n;
+            break;
+        case Lt:
+            upTo(n - 1);
+            node.blankPasses = 0 < n;
+            break;
+        case Gt:
+            from(n + 1);
+            node.blankPasses = 0 > n;
+            break;
         }
         return add(std::move(node));
     }
@@ -188,7 +219,10 @@ private:
     int64_t parseNumber() {
         const qsizetype start = pos_;
         bool negative = false;
-        if (pos_ < text_.size() && text_[pos_] == u'-') { negative = true; ++pos_; }
+        if (pos_ < text_.size() && text_[pos_] == u'-') {
+            negative = true;
+            ++pos_;
+        }
         if (pos_ == text_.size() || !isDigit(text_[pos_])) fail(QStringLiteral("ожидалось целое число"));
         int64_t value = 0;
         while (pos_ < text_.size() && isDigit(text_[pos_])) {
@@ -228,9 +262,12 @@ enum class Combine { Set, And, Or };
 
 template <Combine mode>
 inline void combine(uint8_t& out, uint8_t r) {
-    if constexpr (mode == Combine::Set) out = r;
-    else if constexpr (mode == Combine::And) out &= r;
-    else out |= r;
+    if constexpr (mode == Combine::Set)
+        out = r;
+    else if constexpr (mode == Combine::And)
+        out &= r;
+    else
+        out |= r;
 }
 
 // One comparison over a whole column, without branches: a NaN (blank) fails every comparison,
@@ -262,9 +299,12 @@ void compareColumn(const double* __restrict v, size_t n, double lo, double hi, b
         const uint32_t r = bytes[size_t(passes(_mm_loadu_pd(v + i)) | (passes(_mm_loadu_pd(v + i + 2)) << 2))];
         uint32_t o;
         std::memcpy(&o, out + i, 4);
-        if constexpr (mode == Combine::Set) o = r;
-        else if constexpr (mode == Combine::And) o &= r;
-        else o |= r;
+        if constexpr (mode == Combine::Set)
+            o = r;
+        else if constexpr (mode == Combine::And)
+            o &= r;
+        else
+            o |= r;
         std::memcpy(out + i, &o, 4);
     }
 #endif
@@ -276,14 +316,21 @@ void compareColumn(const double* __restrict v, size_t n, double lo, double hi, b
 
 }
 
-void FilterExpression::evaluateNode(int index, const std::vector<const double*>& columns, size_t n, uint8_t* out) const {
+void FilterExpression::evaluateNode(int index, const std::vector<const double*>& columns, size_t n,
+                                    uint8_t* out) const {
     const Node& node = nodes_[size_t(index)];
     auto compare = [&](const Node& c, Combine mode) {
         const double* v = columns[size_t(c.column)];
         switch (mode) {
-        case Combine::Set: compareColumn<Combine::Set>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out); break;
-        case Combine::And: compareColumn<Combine::And>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out); break;
-        case Combine::Or: compareColumn<Combine::Or>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out); break;
+        case Combine::Set:
+            compareColumn<Combine::Set>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out);
+            break;
+        case Combine::And:
+            compareColumn<Combine::And>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out);
+            break;
+        case Combine::Or:
+            compareColumn<Combine::Or>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out);
+            break;
         }
     };
     if (node.kind == Node::Compare) {

@@ -1,8 +1,8 @@
 #include "platform/table/ForeignCatalogue.h"
-#include "platform/table/SqliteReason.h"
-#include "platform/table/SqliteStatement.h"
 #include "platform/Failure.h"
 #include "platform/table/CellFormat.h"
+#include "platform/table/SqliteReason.h"
+#include "platform/table/SqliteStatement.h"
 #include "platform/table/Table.h"
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -59,7 +59,8 @@ std::unique_ptr<ForeignCatalogue> ForeignCatalogue::open(const QString& path) {
 
     // An absolute path never reads as an SQLite URI, whatever the library's build options.
     const QByteArray file = info.absoluteFilePath().toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &f->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &f->db_,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) f->failSqlite(rc);
     sqlite3_extended_result_codes(f->db_, 1);
     f->harden();
@@ -89,7 +90,8 @@ void ForeignCatalogue::harden() {
         if (sqlite3_db_config(db_, s.op, s.value, &now) != SQLITE_OK || now != s.value)
             fail(QStringLiteral("не удалось включить защитный режим SQLite"));
     }
-    if (sqlite3_enable_load_extension(db_, 0) != SQLITE_OK) fail(QStringLiteral("не удалось запретить расширения SQLite"));
+    if (sqlite3_enable_load_extension(db_, 0) != SQLITE_OK)
+        fail(QStringLiteral("не удалось запретить расширения SQLite"));
 
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, kMaxSqlBytes);
@@ -140,8 +142,9 @@ void ForeignCatalogue::findTable() {
         if (type == QLatin1String("index")) continue;
         // Only ordinary tables hold rows we read: a view or trigger runs the file's own SQL, a
         // virtual table runs module code, and SQLite's own tables are not catalogues.
-        const bool ordinary = type == QLatin1String("table") && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
-                              && sql.simplified().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive);
+        const bool ordinary = type == QLatin1String("table") &&
+                              !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) &&
+                              sql.simplified().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive);
         if (name.compare(QLatin1String("Shmot"), Qt::CaseInsensitive) == 0 && type != QLatin1String("trigger")) {
             shmot = name;
             shmotIsTable = ordinary;
@@ -194,7 +197,8 @@ void ForeignCatalogue::prepareRows() {
         select << quotedIdentifier(real);
     }
     // NOT INDEXED: the rows come in the table's own order, never in the order of some index.
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 NOT INDEXED").arg(select.join(QLatin1String(", ")), quotedIdentifier(table_));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 NOT INDEXED").arg(select.join(QLatin1String(", ")), quotedIdentifier(table_));
     const int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &rows_, nullptr);
     if (rc != SQLITE_OK) failSqlite(rc);
 }
@@ -238,7 +242,8 @@ ForeignCatalogue::Numbers ForeignCatalogue::numbers() const {
         case SQLITE_NULL: value = 0; break;
         case SQLITE_INTEGER: {
             const int64_t v = sqlite3_column_int64(rows_, c);
-            if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) value = int32_t(v);
+            if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+                value = int32_t(v);
             break;
         }
         case SQLITE_FLOAT: value = CellFormat::wholeNumber(sqlite3_column_double(rows_, c)); break;

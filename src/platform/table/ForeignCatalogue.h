@@ -61,4 +61,3 @@ private:
     QString name_;
     std::vector<QString> realNames_;  // the file's spelling of the Name column and the numbers
 };
-

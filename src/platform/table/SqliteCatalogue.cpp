@@ -1,7 +1,7 @@
 #include "platform/table/SqliteCatalogue.h"
+#include "platform/Failure.h"
 #include "platform/table/SqliteReason.h"
 #include "platform/table/SqliteStatement.h"
-#include "platform/Failure.h"
 #include "platform/table/Table.h"
 #include <QFileInfo>
 #include <QSet>
@@ -58,8 +58,7 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     // for reading only, and then every write fails with a clear message. A connection is only
     // ever used by the thread that opened it, so it needs no lock of its own.
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK)
-        c->failOpen(sqliteReason(nullptr, rc));
+    if (rc != SQLITE_OK) c->failOpen(sqliteReason(nullptr, rc));
     sqlite3_busy_timeout(c->db_, kBusyTimeoutMs);
     // A large import touches most pages of the name index in every batch; a cache that holds
     // them keeps SQLite from spilling and re-reading them.
@@ -74,11 +73,11 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
         rc = sqlite3_step(check.get());
         if (rc != SQLITE_ROW) c->failOpen(reasonFor(rc));
         const QString verdict = fromSqlite(sqlite3_column_text(check.get(), 0), sqlite3_column_bytes(check.get(), 0));
-        if (verdict != QLatin1String("ok"))
-            c->failOpen(QStringLiteral("файл повреждён (%1)").arg(verdict.left(200)));
+        if (verdict != QLatin1String("ok")) c->failOpen(QStringLiteral("файл повреждён (%1)").arg(verdict.left(200)));
     }
     {
-        SqliteStatement find(c->db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+        SqliteStatement find(
+            c->db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
         if (find.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(find.prepareResult()));
         const QByteArray table = schema.table.toUtf8();
         sqlite3_bind_text(find.get(), 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
@@ -91,16 +90,19 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
         if (info.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(info.prepareResult()));
         QSet<QString> present;
         while ((rc = sqlite3_step(info.get())) == SQLITE_ROW)
-            present.insert(fromSqlite(sqlite3_column_text(info.get(), 1), sqlite3_column_bytes(info.get(), 1)).toLower());
+            present.insert(
+                fromSqlite(sqlite3_column_text(info.get(), 1), sqlite3_column_bytes(info.get(), 1)).toLower());
         if (rc != SQLITE_DONE) c->failOpen(reasonFor(rc));
         for (const TableColumn& col : schema.columns)
             if (!present.contains(col.name.toLower()))
                 c->failOpen(QStringLiteral("в таблице %1 нет столбца %2").arg(schema.table, col.name));
     }
     {
-        SqliteStatement rowid(c->db_, QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quotedIdentifier(schema.table)));
+        SqliteStatement rowid(c->db_,
+                              QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quotedIdentifier(schema.table)));
         if (rowid.prepareResult() != SQLITE_OK)
-            c->failOpen(QStringLiteral("таблица %1 создана без rowid, такой каталог не поддерживается").arg(schema.table));
+            c->failOpen(
+                QStringLiteral("таблица %1 создана без rowid, такой каталог не поддерживается").arg(schema.table));
     }
     return c;
 }
@@ -112,7 +114,8 @@ CatalogueRows SqliteCatalogue::load() {
     const int64_t version = dataVersion();
     QStringList names;
     for (const TableColumn& col : schema_.columns) names << quotedIdentifier(col.name);
-    SqliteStatement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
+    SqliteStatement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                                    .arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
     auto fail = [&](const QString& reason) {
         throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
     };
@@ -129,8 +132,10 @@ CatalogueRows SqliteCatalogue::load() {
             const int i = int(c) + 1;
             const int type = sqlite3_column_type(st, i);
             if (schema_.columns[c].text) {
-                if (type == SQLITE_NULL) rows.text[c].push_back(QString());
-                else rows.text[c].push_back(fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)));
+                if (type == SQLITE_NULL)
+                    rows.text[c].push_back(QString());
+                else
+                    rows.text[c].push_back(fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)));
                 continue;
             }
             double value = std::numeric_limits<double>::quiet_NaN();
@@ -146,7 +151,8 @@ CatalogueRows SqliteCatalogue::load() {
             default: {
                 const size_t nameColumn = 0;
                 const QString name = schema_.columns[nameColumn].text && !rows.text[nameColumn].empty()
-                                         ? rows.text[nameColumn].back() : QString();
+                                         ? rows.text[nameColumn].back()
+                                         : QString();
                 fail(QStringLiteral("в записи «%1» в столбце %2 стоит не число").arg(name, schema_.columns[c].name));
             }
             }
@@ -174,33 +180,35 @@ void SqliteCatalogue::failWrite(int rc) const {
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        reason = QStringLiteral("файл занят другой копией программы или другой программой. Попробуйте ещё раз чуть позже");
+        reason =
+            QStringLiteral("файл занят другой копией программы или другой программой. Попробуйте ещё раз чуть позже");
         break;
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-        reason = QStringLiteral("файл или его папка доступны только для чтения");
-        break;
+    case SQLITE_AUTH: reason = QStringLiteral("файл или его папка доступны только для чтения"); break;
     case SQLITE_FULL: reason = QStringLiteral("на диске нет места"); break;
     case SQLITE_CONSTRAINT:
         reason = QStringLiteral("запись с таким именем уже есть (её могла добавить другая копия программы)");
         break;
     case SQLITE_IOERR:
         // A journal that cannot be made in a write-protected folder shows up as an I/O error.
-        if (sqlite3_system_errno(db_) == EACCES || sqlite3_system_errno(db_) == EROFS || sqlite3_system_errno(db_) == EPERM)
+        if (sqlite3_system_errno(db_) == EACCES || sqlite3_system_errno(db_) == EROFS ||
+            sqlite3_system_errno(db_) == EPERM)
             reason = QStringLiteral("файл или его папка доступны только для чтения");
         else
             reason = sqliteReason(db_, rc);
         break;
     default: reason = sqliteReason(db_, rc); break;
     }
-    throw Failure(QStringLiteral("Не удалось сохранить изменение в каталоге \"%1\": %2. Изменение не записано.").arg(path_, reason));
+    throw Failure(QStringLiteral("Не удалось сохранить изменение в каталоге \"%1\": %2. Изменение не записано.")
+                      .arg(path_, reason));
 }
 
 sqlite3_stmt* SqliteCatalogue::statement(sqlite3_stmt*& cache, const QString& sql) {
     if (!cache) {
-        const int rc = sqlite3_prepare_v3(db_, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &cache, nullptr);
+        const int rc =
+            sqlite3_prepare_v3(db_, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &cache, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(cache);
             cache = nullptr;
@@ -239,9 +247,12 @@ void SqliteCatalogue::bindRow(sqlite3_stmt* st, const CatalogueRow& row, int fir
     for (size_t c = 0; c < schema_.columns.size(); ++c) {
         const int p = firstParameter + int(c);
         const TableColumn& col = schema_.columns[c];
-        if (col.text) bindText(st, p, row.text[c]);
-        else if (std::isnan(row.num[c])) sqlite3_bind_null(st, p);
-        else sqlite3_bind_double(st, p, row.num[c]);
+        if (col.text)
+            bindText(st, p, row.text[c]);
+        else if (std::isnan(row.num[c]))
+            sqlite3_bind_null(st, p);
+        else
+            sqlite3_bind_double(st, p, row.num[c]);
     }
 }
 
@@ -268,7 +279,8 @@ sqlite3_stmt* SqliteCatalogue::insertStatement() {
         params << QStringLiteral("?%1").arg(c + 1);
     }
     return statement(insert_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quotedIdentifier(schema_.table), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
+                                  .arg(quotedIdentifier(schema_.table), names.join(QLatin1String(", ")),
+                                       params.join(QLatin1String(", "))));
 }
 
 int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
@@ -314,10 +326,13 @@ std::vector<int64_t> SqliteCatalogue::insertMany(const std::vector<CatalogueRow>
 void SqliteCatalogue::update(int64_t rowid, const QString& expectedName, const CatalogueRow& row) {
     const int n = int(schema_.columns.size());
     QStringList sets;
-    for (int c = 0; c < n; ++c) sets << QStringLiteral("%1 = ?%2").arg(quotedIdentifier(schema_.columns[size_t(c)].name)).arg(c + 1);
+    for (int c = 0; c < n; ++c)
+        sets << QStringLiteral("%1 = ?%2").arg(quotedIdentifier(schema_.columns[size_t(c)].name)).arg(c + 1);
     sqlite3_stmt* st = statement(update_, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3 AND %4 IS ?%5")
                                               .arg(quotedIdentifier(schema_.table), sets.join(QLatin1String(", ")))
-                                              .arg(n + 1).arg(quotedIdentifier(schema_.columns[0].name)).arg(n + 2));
+                                              .arg(n + 1)
+                                              .arg(quotedIdentifier(schema_.columns[0].name))
+                                              .arg(n + 2));
     transaction([&] {
         bindRow(st, row, 1);
         sqlite3_bind_int64(st, n + 1, rowid);
@@ -326,16 +341,18 @@ void SqliteCatalogue::update(int64_t rowid, const QString& expectedName, const C
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) failWrite(rc);
         if (sqlite3_changes(db_) == 0)
-            throw Failure(QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
-                                         "поэтому изменение не записано. Отмените правку, чтобы перечитать каталог.")
-                              .arg(expectedName, path_));
+            throw Failure(
+                QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
+                               "поэтому изменение не записано. Отмените правку, чтобы перечитать каталог.")
+                    .arg(expectedName, path_));
         return int64_t(1);
     });
 }
 
 void SqliteCatalogue::remove(int64_t rowid, const QString& expectedName) {
-    sqlite3_stmt* st = statement(remove_, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1 AND %2 IS ?2")
-                                              .arg(quotedIdentifier(schema_.table), quotedIdentifier(schema_.columns[0].name)));
+    sqlite3_stmt* st =
+        statement(remove_, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1 AND %2 IS ?2")
+                               .arg(quotedIdentifier(schema_.table), quotedIdentifier(schema_.columns[0].name)));
     transaction([&] {
         sqlite3_bind_int64(st, 1, rowid);
         bindText(st, 2, expectedName);
@@ -343,9 +360,10 @@ void SqliteCatalogue::remove(int64_t rowid, const QString& expectedName) {
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) failWrite(rc);
         if (sqlite3_changes(db_) == 0)
-            throw Failure(QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
-                                         "поэтому она не удалена. Обновите каталог и повторите.")
-                              .arg(expectedName, path_));
+            throw Failure(
+                QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
+                               "поэтому она не удалена. Обновите каталог и повторите.")
+                    .arg(expectedName, path_));
         return int64_t(1);
     });
 }

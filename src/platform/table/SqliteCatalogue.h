@@ -19,8 +19,8 @@ struct CatalogueRow {
 // Rows as read from the file, column by column.
 struct CatalogueRows {
     std::vector<int64_t> rowid;
-    std::vector<std::vector<double>> num;   // [column][row]; empty for text columns
-    std::vector<std::vector<QString>> text; // [column][row]; empty for number columns
+    std::vector<std::vector<double>> num;    // [column][row]; empty for text columns
+    std::vector<std::vector<QString>> text;  // [column][row]; empty for number columns
 };
 
 // The SQLite side of a catalogue: opening and checking the file, reading every row, and the

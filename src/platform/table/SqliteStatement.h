@@ -5,7 +5,9 @@
 // A prepared statement that is finalised when it goes out of scope.
 class SqliteStatement {
 public:
-    SqliteStatement(sqlite3* db, const QString& sql) { rc_ = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st_, nullptr); }
+    SqliteStatement(sqlite3* db, const QString& sql) {
+        rc_ = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st_, nullptr);
+    }
     ~SqliteStatement() { sqlite3_finalize(st_); }
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;

@@ -34,9 +34,10 @@ const TableSchema& TableSchema::items() {
         s.sortedByName = true;
         s.uniqueName = true;
         s.columns.push_back(text("Name", 50));
-        for (const char* c : {"TrTitul", "TrStepen", "TrS", "TrL", "TrMt", "TrVn", "TrZ", "TrVz", "TrVd", "TrO",
-                              "DastS", "DastL", "DastMt", "DastVn", "DastZ", "DastVz", "DastVd", "DastO",
-                              "DastFA", "DastFD", "DastMA", "DastMD", "DastHeals", "DastPran", "Tip"})
+        for (const char* c :
+             {"TrTitul", "TrStepen", "TrS",    "TrL",    "TrMt",      "TrVn",     "TrZ",    "TrVz",   "TrVd",
+              "TrO",     "DastS",    "DastL",  "DastMt", "DastVn",    "DastZ",    "DastVz", "DastVd", "DastO",
+              "DastFA",  "DastFD",   "DastMA", "DastMD", "DastHeals", "DastPran", "Tip"})
             s.columns.push_back(number(c));
         return s;
     }();
@@ -48,9 +49,10 @@ const TableSchema& TableSchema::buffs() {
         TableSchema s;
         s.table = QStringLiteral("Obkast");
         s.columns.push_back(text("Name", 50));
-        for (const char* c : {"TrS", "TrL", "TrMt", "TrVn", "TrZ", "TrVz", "TrVd", "TrO",
-                              "DastS", "DastL", "DastMt", "DastVn", "DastZ", "DastVz", "DastVd", "DastO",
-                              "DastFA", "DastFD", "DastMA", "DastMD", "DastHeals", "DastPran", "Rang", "Tip", "Rod"})
+        for (const char* c :
+             {"TrS",    "TrL",    "TrMt",      "TrVn",     "TrZ",    "TrVz",   "TrVd",  "TrO",    "DastS",
+              "DastL",  "DastMt", "DastVn",    "DastZ",    "DastVz", "DastVd", "DastO", "DastFA", "DastFD",
+              "DastMA", "DastMD", "DastHeals", "DastPran", "Rang",   "Tip",    "Rod"})
             s.columns.push_back(number(c));
         s.columns.push_back(text("RealName", 50));
         for (const char* c : {"DalDey", "RadiusDey", "TimeDey", "TimeRel", "TimeRef", "Pictur"})
@@ -70,14 +72,14 @@ struct Table::Impl {
     QCollator collator{QLocale(QLocale::Russian)};
 
     std::vector<int64_t> rowid;
-    std::vector<std::vector<double>> num;   // [column][slot]
-    std::vector<std::vector<QString>> text; // [column][slot]
+    std::vector<std::vector<double>> num;    // [column][slot]
+    std::vector<std::vector<QString>> text;  // [column][slot]
     std::vector<uint8_t> alive;
-    std::vector<uint8_t> passes;            // [slot], valid while passesValid
+    std::vector<uint8_t> passes;  // [slot], valid while passesValid
     bool passesValid = false;
     std::vector<int> order;
     std::vector<int> visible;
-    QMultiHash<QString, int> byName;        // case-folded Name -> slot, for unique-name tables
+    QMultiHash<QString, int> byName;  // case-folded Name -> slot, for unique-name tables
 
     QString filterText;
     FilterExpression filter;
@@ -87,7 +89,7 @@ struct Table::Impl {
     TableState state = TableState::Browse;
     CatalogueRow pending;
     bool written = false;
-    int editSlot = -1;         // the slot being changed in Edit state
+    int editSlot = -1;  // the slot being changed in Edit state
     int slotBeforeInsert = -1;
 
     // What notify() compares against.
@@ -146,8 +148,10 @@ struct Table::Impl {
     CatalogueRow rowOf(int slot) const {
         CatalogueRow r = blankRow();
         for (int c = 0; c < columns(); ++c) {
-            if (schema->columns[size_t(c)].text) r.text[size_t(c)] = text[size_t(c)][size_t(slot)];
-            else r.num[size_t(c)] = num[size_t(c)][size_t(slot)];
+            if (schema->columns[size_t(c)].text)
+                r.text[size_t(c)] = text[size_t(c)][size_t(slot)];
+            else
+                r.num[size_t(c)] = num[size_t(c)][size_t(slot)];
         }
         return r;
     }
@@ -202,14 +206,17 @@ struct Table::Impl {
         const int slot = int(slots());
         rowid.push_back(id);
         for (int c = 0; c < columns(); ++c) {
-            if (schema->columns[size_t(c)].text) text[size_t(c)].push_back(row.text[size_t(c)]);
-            else num[size_t(c)].push_back(row.num[size_t(c)]);
+            if (schema->columns[size_t(c)].text)
+                text[size_t(c)].push_back(row.text[size_t(c)]);
+            else
+                num[size_t(c)].push_back(row.num[size_t(c)]);
         }
         alive.push_back(1);
         passes.push_back(0);
         if (passesValid) passes.back() = slotPasses(slot);
         if (schema->uniqueName) byName.insert(folded(nameOf(slot)), slot);
-        order.insert(std::upper_bound(order.begin(), order.end(), slot, [&](int a, int b) { return before(a, b); }), slot);
+        order.insert(std::upper_bound(order.begin(), order.end(), slot, [&](int a, int b) { return before(a, b); }),
+                     slot);
         return slot;
     }
     void unlinkFromOrder(int slot) {
@@ -285,7 +292,8 @@ void Table::notify() {
     std::vector<int> changed;
     changed.swap(d->changedRows);
     const int identity = d->currentIdentity();
-    const bool currentMoved = d->currentDirty || reset || d->current != d->notifiedCurrent || identity != d->notifiedSlot;
+    const bool currentMoved =
+        d->currentDirty || reset || d->current != d->notifiedCurrent || identity != d->notifiedSlot;
     const bool stateMoved = d->state != d->notifiedState;
     d->rowsDirty = false;
     d->currentDirty = false;
@@ -333,8 +341,10 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
         const int slot = int(d->slots());
         d->rowid.push_back(ids[i]);
         for (int c = 0; c < d->columns(); ++c) {
-            if (d->schema->columns[size_t(c)].text) d->text[size_t(c)].push_back(std::move(rows[i].text[size_t(c)]));
-            else d->num[size_t(c)].push_back(rows[i].num[size_t(c)]);
+            if (d->schema->columns[size_t(c)].text)
+                d->text[size_t(c)].push_back(std::move(rows[i].text[size_t(c)]));
+            else
+                d->num[size_t(c)].push_back(rows[i].num[size_t(c)]);
         }
         d->alive.push_back(1);
         if (d->schema->uniqueName) d->byName.insert(folded(d->nameOf(slot)), slot);
@@ -358,12 +368,15 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
     std::inplace_merge(d->order.begin(), middle, d->order.end(), [&](int a, int b) { return d->before(a, b); });
     d->passesValid = false;
     d->rebuildVisible();
-    if (currentSlot >= 0) d->makeCurrentAt(currentSlot);
-    else if (d->current == kNoRow) d->firstCurrent();
+    if (currentSlot >= 0)
+        d->makeCurrentAt(currentSlot);
+    else if (d->current == kNoRow)
+        d->firstCurrent();
     d->currentDirty = true;
     notify();
     if (refused >= 0) {
-        const QString message = QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(fileName(), rows[size_t(refused)].text[0]);
+        const QString message =
+            QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(fileName(), rows[size_t(refused)].text[0]);
         if (!refusal) throw Failure(message);
         *refusal = message;
     }
@@ -437,8 +450,10 @@ void Table::Post() {
         const QString& name = row.text[0];
         for (int slot : d->byName.values(folded(name)))
             if (inserting || slot != d->editSlot)
-                throw Failure(QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2» (%3). Запись не сохранена: "
-                                             "измените имя.").arg(fileName(), name, d->nameOf(slot)));
+                throw Failure(
+                    QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2» (%3). Запись не сохранена: "
+                                   "измените имя.")
+                        .arg(fileName(), name, d->nameOf(slot)));
     }
 
     int slot;
@@ -453,12 +468,15 @@ void Table::Post() {
         if (d->schema->uniqueName) d->byName.remove(folded(oldName), slot);
         if (moved) d->order.erase(std::find(d->order.begin(), d->order.end(), slot));
         for (int c = 0; c < d->columns(); ++c) {
-            if (d->schema->columns[size_t(c)].text) d->text[size_t(c)][size_t(slot)] = row.text[size_t(c)];
-            else d->num[size_t(c)][size_t(slot)] = row.num[size_t(c)];
+            if (d->schema->columns[size_t(c)].text)
+                d->text[size_t(c)][size_t(slot)] = row.text[size_t(c)];
+            else
+                d->num[size_t(c)][size_t(slot)] = row.num[size_t(c)];
         }
         if (moved)
-            d->order.insert(std::upper_bound(d->order.begin(), d->order.end(), slot,
-                                             [&](int a, int b) { return d->before(a, b); }), slot);
+            d->order.insert(
+                std::upper_bound(d->order.begin(), d->order.end(), slot, [&](int a, int b) { return d->before(a, b); }),
+                slot);
         if (d->schema->uniqueName) d->byName.insert(folded(d->nameOf(slot)), slot);
         if (d->passesValid) d->passes[size_t(slot)] = d->slotPasses(slot);
     }
@@ -480,8 +498,10 @@ void Table::Cancel() {
         d->state = TableState::Browse;
         d->rowsDirty = true;
         auto it = std::find(d->visible.begin(), d->visible.end(), d->slotBeforeInsert);
-        if (it != d->visible.end()) d->current = int(it - d->visible.begin());
-        else d->current = d->visible.empty() ? kNoRow : int(d->visible.size()) - 1;
+        if (it != d->visible.end())
+            d->current = int(it - d->visible.begin());
+        else
+            d->current = d->visible.empty() ? kNoRow : int(d->visible.size()) - 1;
     } else {
         d->state = TableState::Browse;
         if (d->written) {
@@ -539,8 +559,10 @@ void Table::Refresh() {
 
 void Table::settle() {
     if (d->state == TableState::Browse) return;
-    if (d->written) Post();
-    else Cancel();
+    if (d->written)
+        Post();
+    else
+        Cancel();
 }
 
 bool Table::pendingWritten() const { return d->written; }
@@ -626,21 +648,23 @@ void Table::setCellFromText(int row, int column, const QString& text) {
     double value = kBlank;
     if (!col.text) {
         const auto parsed = CellFormat::parseNumber(text);
-        if (!parsed)
-            throw Failure(QStringLiteral("«%1» — это не число (столбец %2).").arg(text, col.name));
+        if (!parsed) throw Failure(QStringLiteral("«%1» — это не число (столбец %2).").arg(text, col.name));
         // Every number is read back as a whole 32-bit one: a number past that would fail every
         // later reading of the row, so it is refused here, where it is typed.
         if (!std::isnan(*parsed) && !CellFormat::wholeNumber(*parsed))
             throw Failure(QStringLiteral("«%1» — слишком большое по модулю число (столбец %2): допустимы целые "
-                                         "от -2147483648 до 2147483647.").arg(text, col.name));
+                                         "от -2147483648 до 2147483647.")
+                              .arg(text, col.name));
         value = *parsed;
     }
     setCurrentRow(row);
     if (d->current != row) return;  // settling refused or moved the row
     Edit();
     Field f(this, column);
-    if (col.text) f.setString(text);
-    else f.setNumber(value);
+    if (col.text)
+        f.setString(text);
+    else
+        f.setNumber(value);
 }
 
 // --- Field ----------------------------------------------------------------------------------
@@ -683,14 +707,17 @@ bool Field::IsNull() const {
 
 namespace {
 [[noreturn]] void failNotPending(const Table& t) {
-    throw Failure(QStringLiteral("Запись каталога \"%1\" не открыта для изменения: значение не записано.").arg(t.fileName()));
+    throw Failure(
+        QStringLiteral("Запись каталога \"%1\" не открыта для изменения: значение не записано.").arg(t.fileName()));
 }
 }
 
 void Field::setInteger(int32_t value) {
     Table::Impl& d = *table_->d;
-    if (d.schema->columns[size_t(column_)].text) setString(QString::number(value));
-    else setNumber(double(value));
+    if (d.schema->columns[size_t(column_)].text)
+        setString(QString::number(value));
+    else
+        setNumber(double(value));
 }
 
 void Field::setNumber(double value) {
@@ -728,6 +755,8 @@ void Field::setString(const QString& value) {
 
 void Field::setNull() {
     Table::Impl& d = *table_->d;
-    if (d.schema->columns[size_t(column_)].text) setString(QString());
-    else setNumber(kBlank);
+    if (d.schema->columns[size_t(column_)].text)
+        setString(QString());
+    else
+        setNumber(kBlank);
 }

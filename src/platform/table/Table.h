@@ -26,10 +26,10 @@ struct TableColumn {
 };
 
 struct TableSchema {
-    QString table;                  // "Shmot" or "Obkast"
+    QString table;  // "Shmot" or "Obkast"
     std::vector<TableColumn> columns;
-    bool sortedByName = false;      // Shmot: Name order by Russian collation, case-insensitive
-    bool uniqueName = false;        // Shmot: Name unique without regard to letter case
+    bool sortedByName = false;  // Shmot: Name order by Russian collation, case-insensitive
+    bool uniqueName = false;    // Shmot: Name unique without regard to letter case
 
     static const TableSchema& items();  // Shmot.db: 26 columns
     static const TableSchema& buffs();  // Obkast.db: 34 columns
@@ -43,12 +43,12 @@ class Table;
 class Field {
 public:
     Field(Table* table, int column) : table_(table), column_(column) {}
-    int32_t AsInteger() const;        // rounded half to even; blank and no current row read 0
-    QString AsString() const;         // text, or the shown form of a number; blank reads empty
+    int32_t AsInteger() const;  // rounded half to even; blank and no current row read 0
+    QString AsString() const;   // text, or the shown form of a number; blank reads empty
     bool IsNull() const;
-    void setInteger(int32_t value);   // only into the pending row, else Failure
+    void setInteger(int32_t value);        // only into the pending row, else Failure
     void setString(const QString& value);  // cut at the column's width; empty text is a blank
-    void setNumber(double value);     // a number column; NaN writes a blank
+    void setNumber(double value);          // a number column; NaN writes a blank
     void setNull();
     int column() const { return column_; }
 
@@ -105,15 +105,15 @@ public:
 
     void First();
     void MoveBy(int n);
-    int RecNo() const;         // 1-based position of the current visible row; 0 when none
-    int RecordCount() const;   // visible rows
+    int RecNo() const;        // 1-based position of the current visible row; 0 when none
+    int RecordCount() const;  // visible rows
     TableState State() const;
     bool pendingWritten() const;  // a cell was written since Insert/Edit
 
     // Access for views. Visible row indices run from 0 to RecordCount()-1.
-    int currentRow() const;        // -1 when there is no current row
-    bool isPendingRow(int row) const;  // the row shows the pending row's values
-    void setCurrentRow(int row);   // settles first when the row changes
+    int currentRow() const;                          // -1 when there is no current row
+    bool isPendingRow(int row) const;                // the row shows the pending row's values
+    void setCurrentRow(int row);                     // settles first when the row changes
     QVariant cell(int row, int column) const;        // double, QString or null QVariant
     QString displayText(int row, int column) const;  // as shown in grids and labels
     // Writes one cell as a grid does: opens `row` for change first (making it current).
@@ -121,10 +121,10 @@ public:
     void setCellFromText(int row, int column, const QString& text);
 
 Q_SIGNALS:
-    void rowsReset();              // the set of visible rows changed
-    void rowChanged(int row);      // one visible row's values changed
-    void currentChanged();         // another row is current (or the current row's values changed)
-    void stateChanged();           // browse / edit / insert
+    void rowsReset();          // the set of visible rows changed
+    void rowChanged(int row);  // one visible row's values changed
+    void currentChanged();     // another row is current (or the current row's values changed)
+    void stateChanged();       // browse / edit / insert
 
 private:
     Table();

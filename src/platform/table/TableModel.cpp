@@ -48,14 +48,16 @@ int TableModel::rowCount(const QModelIndex& parent) const { return parent.isVali
 int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!table_ || !index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size())) return QVariant();
+    if (!table_ || !index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size()))
+        return QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
     return table_->displayText(index.row(), columns_[size_t(index.column())]);
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return QVariant();
-    if (orientation == Qt::Horizontal) return section >= 0 && section < headers_.size() ? QVariant(headers_[section]) : QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < headers_.size() ? QVariant(headers_[section]) : QVariant();
     // The row indicator: the pending row is marked, the current row gets an arrow.
     if (table_ && table_->isPendingRow(section)) return QStringLiteral("*");
     if (table_ && table_->currentRow() == section) return QStringLiteral("▶");

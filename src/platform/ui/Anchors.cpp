@@ -46,10 +46,14 @@ private:
         QRect g = a.laidOut;
         const bool l = a.edges & Qt::LeftEdge, r = a.edges & Qt::RightEdge;
         const bool t = a.edges & Qt::TopEdge, b = a.edges & Qt::BottomEdge;
-        if (l && r) g.setWidth(std::max(0, g.width() + dx));
-        else if (r) g.translate(dx, 0);
-        if (t && b) g.setHeight(std::max(0, g.height() + dy));
-        else if (b) g.translate(0, dy);
+        if (l && r)
+            g.setWidth(std::max(0, g.width() + dx));
+        else if (r)
+            g.translate(dx, 0);
+        if (t && b)
+            g.setHeight(std::max(0, g.height() + dy));
+        else if (b)
+            g.translate(0, dy);
         a.widget->setGeometry(g);
     }
 

@@ -11,5 +11,6 @@ bool runGuarded(QWidget* parent, void (*body)(void*), void* context);
 
 template <typename F>
 bool guarded(QWidget* parent, F&& f) {
-    return runGuarded(parent, [](void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(); }, &f);
+    return runGuarded(
+        parent, [](void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(); }, &f);
 }

@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QPalette>
 
-QLabel* viewRow(QWidget* parent, const char* name, const QString& caption, const QColor& colour, Qt::Alignment alignment) {
+QLabel* viewRow(QWidget* parent, const char* name, const QString& caption, const QColor& colour,
+                Qt::Alignment alignment) {
     auto* row = new QLabel(caption, parent);
     row->setObjectName(QString::fromLatin1(name));
     row->setGeometry(0, 0, 200, 20);

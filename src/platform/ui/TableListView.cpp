@@ -6,8 +6,7 @@
 #include <QMouseEvent>
 
 TableListView::TableListView(Table* table, QWidget* parent)
-    : QListView(parent), table_(table),
-      model_(new TableModel(table, {table->FieldByName(u"Name").column()}, this)) {
+    : QListView(parent), table_(table), model_(new TableModel(table, {table->FieldByName(u"Name").column()}, this)) {
     model_->setEditable(false);
     setModel(model_);
     setUniformItemSizes(true);
@@ -60,4 +59,3 @@ void TableListView::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
     followTable();
 }
-

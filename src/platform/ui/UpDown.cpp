@@ -3,9 +3,9 @@
 #include "platform/ui/Boxes.h"
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <algorithm>
 #include <QStyleOption>
 #include <QStylePainter>
+#include <algorithm>
 
 UpDown::UpDown(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -66,8 +66,8 @@ void UpDown::paintEvent(QPaintEvent*) {
     // Two small push buttons, one in each half, the held one drawn pressed.
     const QRect up(0, 0, width(), height() / 2);
     const QRect down(0, height() / 2, width(), height() - height() / 2);
-    for (const auto& [rect, arrow, direction] : {std::tuple{up, QStyle::PE_IndicatorArrowUp, 1},
-                                                 std::tuple{down, QStyle::PE_IndicatorArrowDown, -1}}) {
+    for (const auto& [rect, arrow, direction] :
+         {std::tuple{up, QStyle::PE_IndicatorArrowUp, 1}, std::tuple{down, QStyle::PE_IndicatorArrowDown, -1}}) {
         QStyleOptionButton button;
         button.initFrom(this);
         button.rect = rect;

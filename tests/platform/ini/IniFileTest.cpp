@@ -17,12 +17,12 @@ namespace {
 
 // Windows-1251 bytes of the Cyrillic names the tests use, spelled out so that the expected file
 // content does not depend on the encoder under test.
-const QByteArray voin = "\xC2\xEE\xE8\xED"_ba;        // Воин
-const QByteArray voinLower = "\xE2\xEE\xE8\xED"_ba;   // воин
-const QByteArray voinUpper = "\xC2\xCE\xC8\xCD"_ba;   // ВОИН
-const QByteArray mag = "\xCC\xE0\xE3"_ba;             // Маг
-const QByteArray yozh = "\xB8\xE6"_ba;                // ёж
-const QByteArray yozhUpper = "\xA8\xC6"_ba;           // ЁЖ
+const QByteArray voin = "\xC2\xEE\xE8\xED"_ba;       // Воин
+const QByteArray voinLower = "\xE2\xEE\xE8\xED"_ba;  // воин
+const QByteArray voinUpper = "\xC2\xCE\xC8\xCD"_ba;  // ВОИН
+const QByteArray mag = "\xCC\xE0\xE3"_ba;            // Маг
+const QByteArray yozh = "\xB8\xE6"_ba;               // ёж
+const QByteArray yozhUpper = "\xA8\xC6"_ba;          // ЁЖ
 
 QByteArray readBytes(const QString& path) {
     QFile file(path);
@@ -66,11 +66,15 @@ private:
 
 const QByteArray sample =
     "; presets\r\n"
-    "[" + voin + "]\r\n"
+    "[" +
+    voin +
+    "]\r\n"
     "Titul=12\r\n"
     "Stepen=7\r\n"
     "\r\n"
-    "[" + mag + "]\r\n"
+    "[" +
+    mag +
+    "]\r\n"
     "Titul=3\r\n"_ba;
 
 }  // namespace
@@ -99,9 +103,10 @@ private Q_SLOTS:
             << "S=5\r\njunk line\r\n; [Hidden]\r\n# [Hidden2]\r\n[Open\r\n  [ Padded ]  tail\r\n[]\r\n[A]x=1\r\n"_ba
             << QStringList{u"Padded"_s, u"A"_s};
         QTest::newRow("LF endings, no final break") << "[A]\nS=1\n[B]"_ba << QStringList{u"A"_s, u"B"_s};
-        QTest::newRow("bytes that are not text")
-            << "\x00\xFF\x98\x01\r\n[\x98" "A\x00]\r\n\xFF\xFE=\x00\r\n["_ba + yozh + "]\r\n"
-            << QStringList{QString(QChar(0x98)) + u"A"_s + QChar(0), u"ёж"_s};
+        QTest::newRow("bytes that are not text") << "\x00\xFF\x98\x01\r\n[\x98"
+                                                    "A\x00]\r\n\xFF\xFE=\x00\r\n["_ba +
+                                                        yozh + "]\r\n"
+                                                 << QStringList{QString(QChar(0x98)) + u"A"_s + QChar(0), u"ёж"_s};
         QTest::newRow("empty file") << QByteArray() << QStringList();
     }
     void readSections() {
@@ -159,11 +164,11 @@ private Q_SLOTS:
         QTest::newRow("key case: l read as L") << head + "l=3\r\n" << u"Воин"_s << u"L"_s << 3;
         QTest::newRow("section case, Cyrillic") << "[" + voinUpper + "]\r\nS=4\r\n" << u"воин"_s << u"S"_s << 4;
         QTest::newRow("section case, Ё") << "[" + yozhUpper + "]\r\nS=4\r\n" << u"ёж"_s << u"S"_s << 4;
-        QTest::newRow("first of duplicate sections")
-            << head + "L=1\r\n[" + voinLower + "]\r\nS=2\r\n" << u"Воин"_s << u"S"_s << -99;
+        QTest::newRow("first of duplicate sections") << head + "L=1\r\n[" + voinLower + "]\r\nS=2\r\n"
+                                                     << u"Воин"_s << u"S"_s << -99;
         QTest::newRow("first of duplicate keys") << head + "S=1\r\ns=2\r\n" << u"Воин"_s << u"S"_s << 1;
-        QTest::newRow("key of the next section not borrowed")
-            << head + "L=1\r\n[" + mag + "]\r\nS=2\r\n" << u"Воин"_s << u"S"_s << -99;
+        QTest::newRow("key of the next section not borrowed") << head + "L=1\r\n[" + mag + "]\r\nS=2\r\n"
+                                                              << u"Воин"_s << u"S"_s << -99;
         QTest::newRow("key before any section not borrowed") << "S=5\r\n" + head << u"Воин"_s << u"S"_s << -99;
         QTest::newRow("commented key ignored") << head + ";S=5\r\n" << u"Воин"_s << u"S"_s << -99;
         QTest::newRow("LF endings") << "[A]\nS=6\n"_ba << u"a"_s << u"s"_s << 6;
@@ -216,8 +221,7 @@ private Q_SLOTS:
             << "[A]\r\n; note\r\n[B]\r\n"_ba << u"a"_s << u"S"_s << 1 << "[A]\r\nS=1\r\n; note\r\n[B]\r\n"_ba;
         QTest::newRow("missing section appended at the end")
             << sample << u"Маг2"_s << u"S"_s << 0 << sample + "[" + mag + "2]\r\nS=0\r\n";
-        QTest::newRow("no final line break")
-            << "[A]\r\nS=1"_ba << u"A"_s << u"L"_s << 2 << "[A]\r\nS=1\r\nL=2\r\n"_ba;
+        QTest::newRow("no final line break") << "[A]\r\nS=1"_ba << u"A"_s << u"L"_s << 2 << "[A]\r\nS=1\r\nL=2\r\n"_ba;
         QTest::newRow("no final line break, new section")
             << "[A]\r\nS=1"_ba << u"B"_s << u"L"_s << 2 << "[A]\r\nS=1\r\n[B]\r\nL=2\r\n"_ba;
         QTest::newRow("LF file stays LF") << "[A]\nS=1\n"_ba << u"B"_s << u"S"_s << 2 << "[A]\nS=1\n[B]\nS=2\n"_ba;
@@ -240,18 +244,20 @@ private Q_SLOTS:
 
     void savePresetCreatesFileThenOverwritesInAnyCase() {
         IniFile ini(iniPath());
-        const QStringList keys{u"Titul"_s, u"Stepen"_s, u"S"_s, u"l"_s, u"Mt"_s,
-                               u"Vn"_s, u"Z"_s, u"Vz"_s, u"Vd"_s, u"O"_s};
+        const QStringList keys{u"Titul"_s, u"Stepen"_s, u"S"_s,  u"l"_s,  u"Mt"_s,
+                               u"Vn"_s,    u"Z"_s,      u"Vz"_s, u"Vd"_s, u"O"_s};
         const QList<int> first{12, 7, 5, 0, 0, 0, 0, 0, 0, 0};
         for (int i = 0; i < keys.size(); ++i) ini.WriteInteger(u"Воин"_s, keys[i], first[i]);
-        QCOMPARE(readBytes(iniPath()),
-                 "[" + voin + "]\r\nTitul=12\r\nStepen=7\r\nS=5\r\nl=0\r\nMt=0\r\nVn=0\r\nZ=0\r\nVz=0\r\nVd=0\r\nO=0\r\n");
+        QCOMPARE(
+            readBytes(iniPath()),
+            "[" + voin + "]\r\nTitul=12\r\nStepen=7\r\nS=5\r\nl=0\r\nMt=0\r\nVn=0\r\nZ=0\r\nVz=0\r\nVd=0\r\nO=0\r\n");
 
         const QList<int> second{59, 1, -3, 4, 0, 0, 0, 0, 0, 11};
         for (int i = 0; i < keys.size(); ++i) ini.WriteInteger(u"воин"_s, keys[i], second[i]);
         QCOMPARE(ini.ReadSections(), QStringList{u"Воин"_s});
-        QCOMPARE(readBytes(iniPath()),
-                 "[" + voin + "]\r\nTitul=59\r\nStepen=1\r\nS=-3\r\nl=4\r\nMt=0\r\nVn=0\r\nZ=0\r\nVz=0\r\nVd=0\r\nO=11\r\n");
+        QCOMPARE(
+            readBytes(iniPath()),
+            "[" + voin + "]\r\nTitul=59\r\nStepen=1\r\nS=-3\r\nl=4\r\nMt=0\r\nVn=0\r\nZ=0\r\nVz=0\r\nVd=0\r\nO=11\r\n");
         QCOMPARE(ini.ReadInteger(u"ВОИН"_s, u"L"_s, 0), 4);
         QCOMPARE(ini.ReadString(u"Воин"_s, u"Titul"_s, u"1"_s), u"59"_s);
         QVERIFY(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden) == QStringList{u"sl.ini"_s});
@@ -265,8 +271,8 @@ private Q_SLOTS:
             << sample << u"ВОИН"_s << "; presets\r\n[" + mag + "]\r\nTitul=3\r\n";
         QTest::newRow("last section") << sample << u"маг"_s
                                       << "; presets\r\n[" + voin + "]\r\nTitul=12\r\nStepen=7\r\n\r\n";
-        QTest::newRow("every duplicate")
-            << "[A]\r\nS=1\r\n[B]\r\nS=2\r\n[a]\r\nS=3\r\n[A]\r\n[C]\r\n"_ba << u"a"_s << "[B]\r\nS=2\r\n[C]\r\n"_ba;
+        QTest::newRow("every duplicate") << "[A]\r\nS=1\r\n[B]\r\nS=2\r\n[a]\r\nS=3\r\n[A]\r\n[C]\r\n"_ba << u"a"_s
+                                         << "[B]\r\nS=2\r\n[C]\r\n"_ba;
         QTest::newRow("missing section changes nothing") << sample << u"Лучник"_s << sample;
     }
     void eraseSection() {

@@ -30,13 +30,14 @@ private Q_SLOTS:
     void mergedInOrderAndFound() {
         QTemporaryDir dir;
         const QString path = dir.filePath("Shmot.db");
-        runSql(path, itemSchemaSql() + itemRow("Ель", {{"Tip", 1}}) + itemRow("ж", {{"Tip", 2}}) + itemRow("Alpha", {{"Tip", 3}}));
+        runSql(path, itemSchemaSql() + itemRow("Ель", {{"Tip", 1}}) + itemRow("ж", {{"Tip", 2}}) +
+                         itemRow("Alpha", {{"Tip", 3}}));
         auto t = Table::open(path, TableSchema::items());
         t->setFilter("Tip=1 or Tip=2");
         t->setCurrentRow(1);  // "ж"
         QCOMPARE(t->appendRows({item("ёж", 2), item("а", 1), item("Zeta", 2), item("Б", 9)}), 4);
         QCOMPARE(names(*t), (QStringList{"а", "ёж", "Ель", "ж", "Zeta"}));  // ё collates as е
-        QCOMPARE(t->FieldByName(u"Name").AsString(), QString("ж"));  // the current row stays
+        QCOMPARE(t->FieldByName(u"Name").AsString(), QString("ж"));         // the current row stays
         QVERIFY(t->Locate(u"Name", "ЁЖ"));
         t->setFiltered(false);
         const QStringList inMemory = names(*t);
@@ -64,8 +65,10 @@ private Q_SLOTS:
     void rowDroppedByTheFileIsRefused() {
         QTemporaryDir dir;
         const QString path = dir.filePath("Shmot.db");
-        runSql(path, itemSchemaSql() + itemRow("Меч", {{"Tip", 4}}) +
-                         "CREATE TRIGGER dropX BEFORE INSERT ON Shmot WHEN NEW.Name LIKE 'x%' BEGIN SELECT RAISE(IGNORE); END;");
+        runSql(
+            path,
+            itemSchemaSql() + itemRow("Меч", {{"Tip", 4}}) +
+                "CREATE TRIGGER dropX BEFORE INSERT ON Shmot WHEN NEW.Name LIKE 'x%' BEGIN SELECT RAISE(IGNORE); END;");
         auto t = Table::open(path, TableSchema::items());
         t->setFiltered(false);
         QString refusal;
@@ -86,8 +89,9 @@ private Q_SLOTS:
     void rowsATriggerChangedAreReadAgain() {
         QTemporaryDir dir;
         const QString path = dir.filePath("Shmot.db");
-        runSql(path, itemSchemaSql() + itemRow("Меч", {{"Tip", 4}}) +
-                         "CREATE TRIGGER dropSword AFTER INSERT ON Shmot BEGIN DELETE FROM Shmot WHERE Name = 'Меч'; END;");
+        runSql(path,
+               itemSchemaSql() + itemRow("Меч", {{"Tip", 4}}) +
+                   "CREATE TRIGGER dropSword AFTER INSERT ON Shmot BEGIN DELETE FROM Shmot WHERE Name = 'Меч'; END;");
         auto t = Table::open(path, TableSchema::items());
         t->setFiltered(false);
         t->Insert();
@@ -111,14 +115,16 @@ private Q_SLOTS:
         QStringList expected{"Ель", "ZZ"};
         for (int i = 0; i < 50000; ++i) {
             QString name;
-            for (int k = i * 7919 % 50021; name.size() < 4; k /= int(letters.size())) name += letters[k % letters.size()];
+            for (int k = i * 7919 % 50021; name.size() < 4; k /= int(letters.size()))
+                name += letters[k % letters.size()];
             name += QString::number(i);
             rows.push_back(item(name, 1));
             expected << name;
         }
         QCollator collator{QLocale(QLocale::Russian)};
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
 
         auto t = Table::open(path, TableSchema::items());
         t->setFiltered(false);

@@ -47,7 +47,9 @@ inline QString query(const QString& path, const QString& sql) {
 
 using Cells = std::initializer_list<std::pair<const char*, double>>;
 
-inline QString sqlText(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+inline QString sqlText(const QString& s) {
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
 
 inline QString insert(const QString& table, const QString& name, Cells cells) {
     QStringList cols{QStringLiteral("Name")}, vals{sqlText(name)};
@@ -55,7 +57,8 @@ inline QString insert(const QString& table, const QString& name, Cells cells) {
         cols << QString::fromLatin1(c);
         vals << QString::number(v, 'g', 17);
     }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);").arg(table, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+        .arg(table, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
 }
 
 // Writes a catalogue file of `schema` holding `rows` (INSERT statements).

@@ -69,7 +69,8 @@ private Q_SLOTS:
         QCOMPARE(CellFormat::cutToWidth(QStringLiteral("abc"), 50), QStringLiteral("abc"));
         // A character outside the basic plane counts once and is never split.
         const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
-        QCOMPARE(CellFormat::cutToWidth(QStringLiteral("ab") + clef + QStringLiteral("cd"), 3), QStringLiteral("ab") + clef);
+        QCOMPARE(CellFormat::cutToWidth(QStringLiteral("ab") + clef + QStringLiteral("cd"), 3),
+                 QStringLiteral("ab") + clef);
     }
 };
 

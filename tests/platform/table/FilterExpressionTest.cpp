@@ -58,7 +58,8 @@ private Q_SLOTS:
         add("type group hit", "(Tip=1 or Tip=2 or Tip=3)", row({{"Tip", 2}}), true);
         add("type group miss", "(Tip=1 or Tip=2 or Tip=3)", row({{"Tip", 4}}), false);
         add("single type", "(Tip=10)", row({{"Tip", 10}}), true);
-        add("type 0 hidden by every type filter", "(Tip=1 or Tip=2 or Tip=3 or Tip=4 or Tip=5 or Tip=6 or Tip=7 or Tip=8 or Tip=9 or Tip=10)",
+        add("type 0 hidden by every type filter",
+            "(Tip=1 or Tip=2 or Tip=3 or Tip=4 or Tip=5 or Tip=6 or Tip=7 or Tip=8 or Tip=9 or Tip=10)",
             row({{"Tip", 0}}), false);
         add("suitable item", longItemText, row({{"Tip", 10}, {"TrTitul", 12}, {"TrS", 30}, {"TrVn", 3}}), true);
         add("too strong an item", longItemText, row({{"Tip", 10}, {"TrTitul", 12}, {"TrS", 31}}), false);
@@ -68,9 +69,12 @@ private Q_SLOTS:
         add("below band", "TrTitul>19 and TrTitul<25", row({{"TrTitul", 19}}), false);
         add("above band", "TrTitul>19 and TrTitul<25", row({{"TrTitul", 25}}), false);
         add("degree band", "TrStepen>54 and TrStepen<60", row({{"TrStepen", 59}}), true);
-        add("buff text", "(Tip=1 or Tip=2) and TrS<=12 and TrL<=8 and TrMt<=0 and TrVn<=0 and TrZ<=0 and TrVz<=0 and TrVd<=0 and TrO<=0",
+        add("buff text",
+            "(Tip=1 or Tip=2) and TrS<=12 and TrL<=8 and TrMt<=0 and TrVn<=0 and TrZ<=0 and TrVz<=0 and TrVd<=0 and "
+            "TrO<=0",
             row({{"Tip", 2}, {"TrS", 12}, {"TrL", 8}}), true);
-        add("buff text, stat short", "(Tip=1) and TrS<=12 and TrL<=8 and TrMt<=0 and TrVn<=0 and TrZ<=0 and TrVz<=0 and TrVd<=0 and TrO<=0",
+        add("buff text, stat short",
+            "(Tip=1) and TrS<=12 and TrL<=8 and TrMt<=0 and TrVn<=0 and TrZ<=0 and TrVz<=0 and TrVd<=0 and TrO<=0",
             row({{"Tip", 1}, {"TrL", 9}}), false);
         add("negative number", "TrS<=-3", row({{"TrS", -3}}), true);
         add("negative number miss", "TrS<=-3", row({{"TrS", -2}}), false);
@@ -102,10 +106,32 @@ private Q_SLOTS:
 
     void invalidTexts_data() {
         QTest::addColumn<QString>("text");
-        for (const char* t : {")", ") and TrS<=3", ") and TrTitul<=12 and TrStepen<=7", "(Tip=1", "Tip=1)", "Tip=1 or", "Tip=1 and",
-                              "and Tip=1", "()", "Foo=1", "Name=1", "TrS=>1", "TrS>=1", "TrS<>1", "TrS==1", "TrS<=1.5", "TrS<=",
-                              "TrS<=- 3", "TrS<=3and TrL<=2", "TrS<=3 TrL<=2", "TrS<=3 or or TrL<=2", "Tip=1 xor Tip=2", "TrS",
-                              "TrS<=99999999999999999999", "Tip=1;DROP TABLE Shmot", "(Tip=1 or Tip=2))"})
+        for (const char* t : {")",
+                              ") and TrS<=3",
+                              ") and TrTitul<=12 and TrStepen<=7",
+                              "(Tip=1",
+                              "Tip=1)",
+                              "Tip=1 or",
+                              "Tip=1 and",
+                              "and Tip=1",
+                              "()",
+                              "Foo=1",
+                              "Name=1",
+                              "TrS=>1",
+                              "TrS>=1",
+                              "TrS<>1",
+                              "TrS==1",
+                              "TrS<=1.5",
+                              "TrS<=",
+                              "TrS<=- 3",
+                              "TrS<=3and TrL<=2",
+                              "TrS<=3 TrL<=2",
+                              "TrS<=3 or or TrL<=2",
+                              "Tip=1 xor Tip=2",
+                              "TrS",
+                              "TrS<=99999999999999999999",
+                              "Tip=1;DROP TABLE Shmot",
+                              "(Tip=1 or Tip=2))"})
             QTest::newRow(t) << QString::fromUtf8(t);
     }
     void invalidTexts() {
@@ -122,14 +148,18 @@ private Q_SLOTS:
     // used after a single write.
     void bulkAgreesWithOneRow() {
         const QStringList texts{QString::fromLatin1(longItemText), QStringLiteral("TrTitul>4 and TrTitul<10"),
-                                QStringLiteral("Tip=1 or Tip=2 and TrS>5 or (TrL=0 and TrS<2)"), QStringLiteral("TrS=0")};
+                                QStringLiteral("Tip=1 or Tip=2 and TrS>5 or (TrL=0 and TrS<2)"),
+                                QStringLiteral("TrS=0")};
         const size_t n = 5000;
         std::vector<std::vector<double>> data(TableSchema::items().columns.size(), std::vector<double>(n));
         QRandomGenerator rng(7);
         for (auto& column : data)
             for (double& v : column) {
                 const int pick = rng.bounded(10);
-                if (&column == &data[size_t(col("Tip"))]) { v = rng.bounded(12); continue; }
+                if (&column == &data[size_t(col("Tip"))]) {
+                    v = rng.bounded(12);
+                    continue;
+                }
                 v = pick == 0 ? blank : (rng.bounded(14) - 2) / (pick == 1 ? 2.0 : 1.0);
             }
         std::vector<const double*> ptrs;
@@ -163,7 +193,8 @@ private Q_SLOTS:
             QStringList parts;
             const int terms = 1 + rng.bounded(6);
             for (int t = 0; t < terms; ++t)
-                parts << QStringLiteral("Tip%1%2").arg(QString::fromLatin1(ops[rng.bounded(4)])).arg(rng.bounded(12) - 2);
+                parts
+                    << QStringLiteral("Tip%1%2").arg(QString::fromLatin1(ops[rng.bounded(4)])).arg(rng.bounded(12) - 2);
             if (rng.bounded(3) == 0) parts << QStringLiteral("TrS=1");  // another column stays apart
             const FilterExpression whole = FilterExpression::parse(parts.join(QStringLiteral(" or ")), resolve);
             std::vector<uint8_t> got(values.size());
@@ -175,7 +206,8 @@ private Q_SLOTS:
                 for (size_t i = 0; i < values.size(); ++i) expected[i] |= one[i];
             }
             for (size_t i = 0; i < values.size(); ++i)
-                QVERIFY2(got[i] == expected[i], qPrintable(QStringLiteral("%1 at %2").arg(parts.join(QStringLiteral(" or "))).arg(values[i])));
+                QVERIFY2(got[i] == expected[i],
+                         qPrintable(QStringLiteral("%1 at %2").arg(parts.join(QStringLiteral(" or "))).arg(values[i])));
         }
     }
 };

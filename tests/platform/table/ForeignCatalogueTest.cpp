@@ -78,14 +78,17 @@ void ForeignCatalogueTest::findsTable_data() {
     QTest::newRow("Shmot in other case, beside another table")
         << QStringLiteral("CREATE TABLE Other(x); CREATE TABLE SHMOT(%1);").arg(cols) << QStringLiteral("SHMOT");
     QTest::newRow("only table") << QStringLiteral("CREATE TABLE Items(%1);").arg(cols) << QStringLiteral("Items");
-    QTest::newRow("only table and a view") << QStringLiteral("CREATE TABLE Items(%1); CREATE VIEW v AS SELECT * FROM Items;").arg(cols)
-                                           << QStringLiteral("Items");
-    QTest::newRow("Shmot is a view") << QStringLiteral("CREATE TABLE Items(%1); CREATE VIEW Shmot AS SELECT * FROM Items;").arg(cols)
-                                     << QString();
-    QTest::newRow("Shmot is virtual") << QStringLiteral("CREATE VIRTUAL TABLE Shmot USING fts5(%1);")
-                                             .arg(QString(kColumns).remove(QStringLiteral(" REAL")).remove(QStringLiteral(" TEXT")))
-                                      << QString();
-    QTest::newRow("two tables, no Shmot") << QStringLiteral("CREATE TABLE A(%1); CREATE TABLE B(%1);").arg(cols) << QString();
+    QTest::newRow("only table and a view")
+        << QStringLiteral("CREATE TABLE Items(%1); CREATE VIEW v AS SELECT * FROM Items;").arg(cols)
+        << QStringLiteral("Items");
+    QTest::newRow("Shmot is a view")
+        << QStringLiteral("CREATE TABLE Items(%1); CREATE VIEW Shmot AS SELECT * FROM Items;").arg(cols) << QString();
+    QTest::newRow("Shmot is virtual")
+        << QStringLiteral("CREATE VIRTUAL TABLE Shmot USING fts5(%1);")
+               .arg(QString(kColumns).remove(QStringLiteral(" REAL")).remove(QStringLiteral(" TEXT")))
+        << QString();
+    QTest::newRow("two tables, no Shmot")
+        << QStringLiteral("CREATE TABLE A(%1); CREATE TABLE B(%1);").arg(cols) << QString();
     QTest::newRow("no table") << QStringLiteral("CREATE VIEW v AS SELECT 1 AS Name;") << QString();
     QTest::newRow("no Name column") << QStringLiteral("CREATE TABLE Shmot(Title TEXT, TrS REAL);") << QString();
 }
@@ -104,12 +107,13 @@ void ForeignCatalogueTest::findsTable() {
 }
 
 void ForeignCatalogueTest::columnsByNameInAnyOrder() {
-    const QString path = make(QStringLiteral("order.db"),
-                              QStringLiteral("CREATE TABLE Shmot(tip REAL, Extra TEXT, DASTPRAN REAL, %1);"
-                                             "INSERT INTO Shmot(name, tip, dastpran, trs, Extra) VALUES ('Меч', 3, 7, 12, 'x');")
-                                  .arg(QString(kColumns)
-                                           .replace(QStringLiteral("Name TEXT"), QStringLiteral("nAmE TEXT"))
-                                           .remove(QStringLiteral(", DastPran REAL, Tip REAL"))));
+    const QString path =
+        make(QStringLiteral("order.db"),
+             QStringLiteral("CREATE TABLE Shmot(tip REAL, Extra TEXT, DASTPRAN REAL, %1);"
+                            "INSERT INTO Shmot(name, tip, dastpran, trs, Extra) VALUES ('Меч', 3, 7, 12, 'x');")
+                 .arg(QString(kColumns)
+                          .replace(QStringLiteral("Name TEXT"), QStringLiteral("nAmE TEXT"))
+                          .remove(QStringLiteral(", DastPran REAL, Tip REAL"))));
     auto f = ForeignCatalogue::open(path);
     QCOMPARE(f->RecordCount(), 1);
     QVERIFY(f->next());
@@ -167,9 +171,10 @@ void ForeignCatalogueTest::readsNumbers() {
     QFETCH(bool, ok);
     QFETCH(int, value);
     // Declared without a type, so every value keeps its own storage class.
-    const QString path = make(QStringLiteral("n.db"),
-                              QStringLiteral("CREATE TABLE Shmot(%1); INSERT INTO Shmot(Name, TrS, Tip) VALUES ('Кольцо', %2, 10);")
-                                  .arg(QString(kColumns).remove(QStringLiteral(" REAL")), cell));
+    const QString path =
+        make(QStringLiteral("n.db"),
+             QStringLiteral("CREATE TABLE Shmot(%1); INSERT INTO Shmot(Name, TrS, Tip) VALUES ('Кольцо', %2, 10);")
+                 .arg(QString(kColumns).remove(QStringLiteral(" REAL")), cell));
     auto f = ForeignCatalogue::open(path);
     QVERIFY(f->next());
     try {
@@ -179,14 +184,16 @@ void ForeignCatalogueTest::readsNumbers() {
         QCOMPARE(n[size_t(numberIndex("Tip"))], 10);
     } catch (const Failure& e) {
         QVERIFY2(!ok, qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QStringLiteral("TrS")) && e.message().contains(QStringLiteral("Кольцо")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("TrS")) && e.message().contains(QStringLiteral("Кольцо")),
+                 qPrintable(e.message()));
     }
 }
 
 void ForeignCatalogueTest::readsNames() {
-    const QString path = make(QStringLiteral("names.db"),
-                              QStringLiteral("CREATE TABLE Shmot(%1); INSERT INTO Shmot(Name) VALUES (NULL), (''), (42), ('Ёж');")
-                                  .arg(kColumns));
+    const QString path =
+        make(QStringLiteral("names.db"),
+             QStringLiteral("CREATE TABLE Shmot(%1); INSERT INTO Shmot(Name) VALUES (NULL), (''), (42), ('Ёж');")
+                 .arg(kColumns));
     QCOMPARE(readAll(path), QStringLiteral("||42|Ёж"));
     auto f = ForeignCatalogue::open(path);
     QVERIFY(f->next());
@@ -220,7 +227,8 @@ void ForeignCatalogueTest::refusesBrokenFiles() {
     QFETCH(QString, kind);
     // A real catalogue of several pages to break.
     QStringList rows;
-    for (int i = 0; i < 400; ++i) rows << testfiles::insert(QStringLiteral("Shmot"), QStringLiteral("Предмет номер %1").arg(i), {{"TrS", i}});
+    for (int i = 0; i < 400; ++i)
+        rows << testfiles::insert(QStringLiteral("Shmot"), QStringLiteral("Предмет номер %1").arg(i), {{"TrS", i}});
     const QString good = testfiles::make(file(QStringLiteral("good.db")), TableSchema::items(), rows);
     QVERIFY(!readAll(good).startsWith(QStringLiteral("FAIL")));
     QFile goodFile(good);
@@ -235,15 +243,24 @@ void ForeignCatalogueTest::refusesBrokenFiles() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(data);
     };
-    if (kind == QLatin1String("empty path")) path = QStringLiteral("  ");
-    else if (kind == QLatin1String("mask")) path = QStringLiteral("*.db");
-    else if (kind == QLatin1String("missing")) path = file(QStringLiteral("none.db"));
-    else if (kind == QLatin1String("folder")) path = dir_.path();
-    else if (kind == QLatin1String("symlink")) QVERIFY(QFile::link(good, path));
-    else if (kind == QLatin1String("pipe")) QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == QLatin1String("text file")) write(QByteArrayLiteral("Name;TrS\nМеч;5\n"));
-    else if (kind == QLatin1String("empty file")) write(QByteArray());
-    else if (kind == QLatin1String("truncated")) write(bytes.left(bytes.size() / 2));
+    if (kind == QLatin1String("empty path"))
+        path = QStringLiteral("  ");
+    else if (kind == QLatin1String("mask"))
+        path = QStringLiteral("*.db");
+    else if (kind == QLatin1String("missing"))
+        path = file(QStringLiteral("none.db"));
+    else if (kind == QLatin1String("folder"))
+        path = dir_.path();
+    else if (kind == QLatin1String("symlink"))
+        QVERIFY(QFile::link(good, path));
+    else if (kind == QLatin1String("pipe"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("text file"))
+        write(QByteArrayLiteral("Name;TrS\nМеч;5\n"));
+    else if (kind == QLatin1String("empty file"))
+        write(QByteArray());
+    else if (kind == QLatin1String("truncated"))
+        write(bytes.left(bytes.size() / 2));
     else if (kind == QLatin1String("damaged page")) {
         QByteArray broken = bytes;
         for (qsizetype i = 3 * 4096 + 8; i < 3 * 4096 + 600; ++i) broken[i] = char(0x5a);
@@ -255,21 +272,23 @@ void ForeignCatalogueTest::refusesBrokenFiles() {
 
 void ForeignCatalogueTest::oversizedValueFails() {
     // Two million characters of name: refused by the length limit instead of being loaded.
-    const QString path = make(QStringLiteral("big.db"),
-                              QStringLiteral("CREATE TABLE Shmot(%1); INSERT INTO Shmot(Name) VALUES (hex(zeroblob(1000000)));")
-                                  .arg(kColumns));
+    const QString path =
+        make(QStringLiteral("big.db"),
+             QStringLiteral("CREATE TABLE Shmot(%1); INSERT INTO Shmot(Name) VALUES (hex(zeroblob(1000000)));")
+                 .arg(kColumns));
     const QString result = readAll(path);
     QVERIFY2(result.startsWith(QStringLiteral("FAIL")), qPrintable(result.left(100)));
 }
 
 void ForeignCatalogueTest::leavesFileUntouched() {
     // A trigger that would write if anything ran it, and a view; neither may change the file.
-    const QString path = make(QStringLiteral("ro.db"),
-                              QStringLiteral("CREATE TABLE Shmot(%1); CREATE TABLE Log(x);"
-                                             "INSERT INTO Shmot(Name, TrS) VALUES ('Меч', 1), ('Щит', 2);"
-                                             "CREATE TRIGGER t AFTER UPDATE ON Shmot BEGIN INSERT INTO Log VALUES (1); END;"
-                                             "CREATE VIEW v AS SELECT * FROM Shmot;")
-                                  .arg(kColumns));
+    const QString path =
+        make(QStringLiteral("ro.db"),
+             QStringLiteral("CREATE TABLE Shmot(%1); CREATE TABLE Log(x);"
+                            "INSERT INTO Shmot(Name, TrS) VALUES ('Меч', 1), ('Щит', 2);"
+                            "CREATE TRIGGER t AFTER UPDATE ON Shmot BEGIN INSERT INTO Log VALUES (1); END;"
+                            "CREATE VIEW v AS SELECT * FROM Shmot;")
+                 .arg(kColumns));
     const QByteArray before = sha(path);
     QFile::setPermissions(path, QFileDevice::ReadOwner);
     const QStringList filesBefore = QDir(dir_.path()).entryList(QDir::Files);

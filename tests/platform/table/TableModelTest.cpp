@@ -26,7 +26,8 @@ class TableModelTest : public QObject {
         for (int i = 0; i < n; ++i)
             rows << insert(QStringLiteral("Shmot"), QStringLiteral("item %1").arg(i, 3, 10, QLatin1Char('0')),
                            {{"Tip", double(i % 3)}, {"TrS", i + 0.5}});
-        return Table::open(make(dir_.filePath(QStringLiteral("Shmot.db")), TableSchema::items(), rows), TableSchema::items());
+        return Table::open(make(dir_.filePath(QStringLiteral("Shmot.db")), TableSchema::items(), rows),
+                           TableSchema::items());
     }
 
 private Q_SLOTS:

@@ -27,7 +27,8 @@ QString failureOf(const std::function<void()>& f) {
     return QString();
 }
 
-const QString allTypes = QStringLiteral("(Tip=1 or Tip=2 or Tip=3 or Tip=4 or Tip=5 or Tip=6 or Tip=7 or Tip=8 or Tip=9 or Tip=10)");
+const QString allTypes =
+    QStringLiteral("(Tip=1 or Tip=2 or Tip=3 or Tip=4 or Tip=5 or Tip=6 or Tip=7 or Tip=8 or Tip=9 or Tip=10)");
 
 // While alive, file access is checked as an ordinary user even when the tests run as root,
 // so write protection really bites.
@@ -66,12 +67,15 @@ private Q_SLOTS:
         QTest::newRow("not SQLite") << u8("text") << u8("это не база данных SQLite");
         QTest::newRow("damaged") << u8("damaged") << u8("файл повреждён");
         QTest::newRow("no table") << u8("CREATE TABLE Other (Name TEXT)") << u8("нет таблицы Shmot");
-        QTest::newRow("missing column") << u8("CREATE TABLE Shmot (Name TEXT PRIMARY KEY, TrTitul REAL)") << u8("нет столбца TrStepen");
+        QTest::newRow("missing column") << u8("CREATE TABLE Shmot (Name TEXT PRIMARY KEY, TrTitul REAL)")
+                                        << u8("нет столбца TrStepen");
         QTest::newRow("without rowid") << schemaSql(TableSchema::items()) + u8(" WITHOUT ROWID") << u8("без rowid");
         QTest::newRow("text in a number column")
-            << schemaSql(TableSchema::items()) + u8("; INSERT INTO Shmot (Name, TrS) VALUES ('Меч', 'много')") << u8("не число");
+            << schemaSql(TableSchema::items()) + u8("; INSERT INTO Shmot (Name, TrS) VALUES ('Меч', 'много')")
+            << u8("не число");
         QTest::newRow("NaN as text in a number column")
-            << schemaSql(TableSchema::items()) + u8("; INSERT INTO Shmot (Name, TrS) VALUES ('Меч', 'NaN')") << u8("не число");
+            << schemaSql(TableSchema::items()) + u8("; INSERT INTO Shmot (Name, TrS) VALUES ('Меч', 'NaN')")
+            << u8("не число");
     }
     void openFailures() {
         QFETCH(QString, content);
@@ -84,7 +88,8 @@ private Q_SLOTS:
             f.write(QByteArray(3000, 'x'));
         } else if (content == QLatin1String("damaged")) {
             QStringList rows;
-            for (int i = 0; i < 3000; ++i) rows << insert(QStringLiteral("Shmot"), QStringLiteral("item %1").arg(i), {{"TrS", double(i)}});
+            for (int i = 0; i < 3000; ++i)
+                rows << insert(QStringLiteral("Shmot"), QStringLiteral("item %1").arg(i), {{"TrS", double(i)}});
             make(path, TableSchema::items(), rows);
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -117,8 +122,11 @@ private Q_SLOTS:
         // Columns in another order, numbers stored as integers, an empty text for a blank.
         const QString path = dir_.filePath(QStringLiteral("tool.db"));
         QStringList cols;
-        for (auto it = TableSchema::items().columns.rbegin(); it != TableSchema::items().columns.rend(); ++it) cols << it->name;
-        runSql(path, QStringLiteral("CREATE TABLE shmot (%1); INSERT INTO shmot (Name, TrS, Tip) VALUES ('Шлем', 5, '');").arg(cols.join(QLatin1Char(','))));
+        for (auto it = TableSchema::items().columns.rbegin(); it != TableSchema::items().columns.rend(); ++it)
+            cols << it->name;
+        runSql(path,
+               QStringLiteral("CREATE TABLE shmot (%1); INSERT INTO shmot (Name, TrS, Tip) VALUES ('Шлем', 5, '');")
+                   .arg(cols.join(QLatin1Char(','))));
         auto t = Table::open(path, TableSchema::items());
         QCOMPARE(t->RecordCount(), 1);
         QCOMPARE(t->FieldByName(u"TrS").AsInteger(), 5);
@@ -126,7 +134,8 @@ private Q_SLOTS:
     }
 
     void fieldsAndReading() {
-        auto t = openItems({insert(QStringLiteral("Shmot"), u8("Меч"), {{"TrS", 2.5}, {"TrL", 3.5}, {"DastFA", 3e9}, {"Tip", 1}})});
+        auto t = openItems(
+            {insert(QStringLiteral("Shmot"), u8("Меч"), {{"TrS", 2.5}, {"TrL", 3.5}, {"DastFA", 3e9}, {"Tip", 1}})});
         QCOMPARE(t->FieldByName(u"Trs").column(), t->columnIndex(u"TrS"));
         QCOMPARE(t->FieldByName(u"TRS").AsInteger(), 2);
         QCOMPARE(t->FieldByName(u"trl").AsInteger(), 4);
@@ -150,10 +159,12 @@ private Q_SLOTS:
 
     void russianOrder() {
         QStringList rows;
-        for (const char* n : {"ж", "ёж", "е", "Б", "а", "Яблоко", "zeta", "Alpha"}) rows << insert(QStringLiteral("Shmot"), u8(n), {});
+        for (const char* n : {"ж", "ёж", "е", "Б", "а", "Яблоко", "zeta", "Alpha"})
+            rows << insert(QStringLiteral("Shmot"), u8(n), {});
         auto t = openItems(rows);
         // Russian collation puts Cyrillic before Latin.
-        QCOMPARE(names(*t), (QStringList{u8("а"), u8("Б"), u8("е"), u8("ёж"), u8("ж"), u8("Яблоко"), u8("Alpha"), u8("zeta")}));
+        QCOMPARE(names(*t),
+                 (QStringList{u8("а"), u8("Б"), u8("е"), u8("ёж"), u8("ж"), u8("Яблоко"), u8("Alpha"), u8("zeta")}));
 
         // A new row takes its sorted place and stays current.
         t->Insert();
@@ -174,7 +185,8 @@ private Q_SLOTS:
     }
 
     void clashingNameIsRefused() {
-        auto t = openItems({insert(QStringLiteral("Shmot"), u8("Меч Ёрша"), {{"Tip", 1}}), insert(QStringLiteral("Shmot"), u8("Щит"), {{"Tip", 4}})});
+        auto t = openItems({insert(QStringLiteral("Shmot"), u8("Меч Ёрша"), {{"Tip", 1}}),
+                            insert(QStringLiteral("Shmot"), u8("Щит"), {{"Tip", 4}})});
         t->Insert();
         t->FieldByName(u"Name").setString(u8("мЕЧ ёРША"));
         t->FieldByName(u"Tip").setInteger(2);
@@ -209,7 +221,8 @@ private Q_SLOTS:
         t->FieldByName(u"Name").setString(QString(60, u'Ж'));
         QCOMPARE(t->FieldByName(u"Name").AsString(), QString(50, u'Ж'));
         t->Post();
-        QCOMPARE(query(items_, QStringLiteral("SELECT length(Name), typeof(TrS), typeof(Tip) FROM Shmot")), u8("50|null|null"));
+        QCOMPARE(query(items_, QStringLiteral("SELECT length(Name), typeof(TrS), typeof(Tip) FROM Shmot")),
+                 u8("50|null|null"));
 
         const QString buffsPath = make(dir_.filePath(QStringLiteral("Obkast.db")), TableSchema::buffs());
         auto b = Table::open(buffsPath, TableSchema::buffs());
@@ -218,17 +231,22 @@ private Q_SLOTS:
         b->FieldByName(u"RealName").setString(QString(70, u'р'));
         b->FieldByName(u"Rang").setInteger(3);
         b->Post();
-        QCOMPARE(query(buffsPath, QStringLiteral("SELECT length(Poyasnenie), length(RealName), Name IS NULL, typeof(Rang), Rang FROM Obkast")),
-                 u8("60|50|1|real|3.0"));
+        QCOMPARE(
+            query(buffsPath,
+                  QStringLiteral(
+                      "SELECT length(Poyasnenie), length(RealName), Name IS NULL, typeof(Rang), Rang FROM Obkast")),
+            u8("60|50|1|real|3.0"));
 
         // Text another tool stored longer stays as it is when another cell of its row is edited.
-        runSql(buffsPath, QStringLiteral("UPDATE Obkast SET Poyasnenie = '%1', Name = '%2'").arg(QString(70, u'п'), QString(80, u'и')));
+        runSql(buffsPath, QStringLiteral("UPDATE Obkast SET Poyasnenie = '%1', Name = '%2'")
+                              .arg(QString(70, u'п'), QString(80, u'и')));
         b->Refresh();
         b->First();
         b->Edit();
         b->FieldByName(u"Rang").setInteger(4);
         b->Post();
-        QCOMPARE(query(buffsPath, QStringLiteral("SELECT length(Poyasnenie), length(Name), Rang FROM Obkast")), u8("70|80|4.0"));
+        QCOMPARE(query(buffsPath, QStringLiteral("SELECT length(Poyasnenie), length(Name), Rang FROM Obkast")),
+                 u8("70|80|4.0"));
     }
 
     void buffRowsComeInRowidOrder() {
@@ -245,7 +263,8 @@ private Q_SLOTS:
     }
 
     void settling() {
-        auto t = openItems({insert(QStringLiteral("Shmot"), u8("А"), {{"Tip", 1}}), insert(QStringLiteral("Shmot"), u8("В"), {{"Tip", 2}}),
+        auto t = openItems({insert(QStringLiteral("Shmot"), u8("А"), {{"Tip", 1}}),
+                            insert(QStringLiteral("Shmot"), u8("В"), {{"Tip", 2}}),
                             insert(QStringLiteral("Shmot"), u8("Д"), {{"Tip", 0}})});
         t->setFilter(allTypes);
         QCOMPARE(names(*t), (QStringList{u8("А"), u8("В")}));
@@ -345,7 +364,8 @@ private Q_SLOTS:
     }
 
     void cellsFromText() {
-        auto t = openItems({insert(QStringLiteral("Shmot"), u8("a"), {{"TrS", 1}}), insert(QStringLiteral("Shmot"), u8("b"), {{"TrS", 2}})});
+        auto t = openItems({insert(QStringLiteral("Shmot"), u8("a"), {{"TrS", 1}}),
+                            insert(QStringLiteral("Shmot"), u8("b"), {{"TrS", 2}})});
         QVERIFY(!failureOf([&] { t->setCellFromText(1, t->columnIndex(u"TrS"), u8("x1")); }).isEmpty());
         QCOMPARE(t->State(), TableState::Browse);
         t->setCellFromText(1, t->columnIndex(u"TrS"), u8("7.5"));
@@ -361,10 +381,12 @@ private Q_SLOTS:
 
     void signalsStaySmall() {
         QStringList rows;
-        for (int i = 0; i < 50; ++i) rows << insert(QStringLiteral("Shmot"), QStringLiteral("item %1").arg(i, 2, 10, QLatin1Char('0')), {{"Tip", double(i % 3)}});
+        for (int i = 0; i < 50; ++i)
+            rows << insert(QStringLiteral("Shmot"), QStringLiteral("item %1").arg(i, 2, 10, QLatin1Char('0')),
+                           {{"Tip", double(i % 3)}});
         auto t = openItems(rows);
-        QSignalSpy reset(t.get(), &Table::rowsReset), current(t.get(), &Table::currentChanged), changed(t.get(), &Table::rowChanged),
-            state(t.get(), &Table::stateChanged);
+        QSignalSpy reset(t.get(), &Table::rowsReset), current(t.get(), &Table::currentChanged),
+            changed(t.get(), &Table::rowChanged), state(t.get(), &Table::stateChanged);
         t->setFilter(QStringLiteral("(Tip=1 or Tip=2)"));
         QCOMPARE(reset.count(), 1);
         t->setFilter(QStringLiteral("(Tip=1 or Tip=2)"));
@@ -385,7 +407,8 @@ private Q_SLOTS:
     }
 
     void refreshReadsOtherCopiesChanges() {
-        auto t = openItems({insert(QStringLiteral("Shmot"), u8("b"), {}), insert(QStringLiteral("Shmot"), u8("d"), {})});
+        auto t =
+            openItems({insert(QStringLiteral("Shmot"), u8("b"), {}), insert(QStringLiteral("Shmot"), u8("d"), {})});
         t->setCurrentRow(1);
         QSignalSpy reset(t.get(), &Table::rowsReset);
         t->Refresh();
@@ -399,7 +422,8 @@ private Q_SLOTS:
     }
 
     void rowChangedByAnotherCopy() {
-        auto t = openItems({insert(QStringLiteral("Shmot"), u8("Меч"), {{"TrS", 1}}), insert(QStringLiteral("Shmot"), u8("Щит"), {})});
+        auto t = openItems(
+            {insert(QStringLiteral("Shmot"), u8("Меч"), {{"TrS", 1}}), insert(QStringLiteral("Shmot"), u8("Щит"), {})});
         runSql(items_, u8("UPDATE Shmot SET Name = 'Меч старый' WHERE Name = 'Меч'"));
         t->Edit();
         t->FieldByName(u"TrS").setInteger(9);
@@ -446,13 +470,15 @@ private Q_SLOTS:
     void writeProtected() {
         QFETCH(bool, folder);
         QTemporaryDir scratch;
-        const QString path = make(scratch.filePath(QStringLiteral("Shmot.db")), TableSchema::items(),
-                                  {insert(QStringLiteral("Shmot"), u8("a"), {}), insert(QStringLiteral("Shmot"), u8("b"), {})});
+        const QString path =
+            make(scratch.filePath(QStringLiteral("Shmot.db")), TableSchema::items(),
+                 {insert(QStringLiteral("Shmot"), u8("a"), {}), insert(QStringLiteral("Shmot"), u8("b"), {})});
         QFile::setPermissions(path, folder ? QFile::Permissions(0x6666) : QFile::Permissions(0x4444));
         chmod(QFile::encodeName(scratch.path()).constData(), folder ? 0555 : 0777);
         {
             AsOrdinaryUser user;
-            if (euidaccess(QFile::encodeName(path).constData(), W_OK) == 0 && !folder) QSKIP("cannot make the file write-protected here");
+            if (euidaccess(QFile::encodeName(path).constData(), W_OK) == 0 && !folder)
+                QSKIP("cannot make the file write-protected here");
             auto t = Table::open(path, TableSchema::items());
             t->Insert();
             t->FieldByName(u"Name").setString(u8("c"));

@@ -1,4 +1,4 @@
-#include "sheet/LevelRules.h"
+#include "rules/LevelRules.h"
 #include <algorithm>
 #include <array>
 

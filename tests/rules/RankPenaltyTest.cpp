@@ -1,4 +1,4 @@
-#include "buffs/RankPenalty.h"
+#include "rules/RankPenalty.h"
 #include <QTest>
 
 class RankPenaltyTest : public QObject {
@@ -34,9 +34,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("rang");
         QTest::addColumn<int>("band");
         QTest::addColumn<int>("result");
-        const int table[][4] = {{3, 4, 1, 2},   {7, 6, 1, 2},    {-7, 6, 1, -2},  {-5, 6, 1, -2}, {5, 6, 2, 3},
-                                {5, 11, 1, 1},  {1, 14, 1, 0},   {100, 9, 3, 50}, {20, 14, 12, 20}, {20, 15, 12, 18},
-                                {1, 14, 11, 0}, {1, 14, 12, 1},  {0, 0, 1, 0},    {10, 0, 1, 10},  {10, -5, 1, 10}};
+        const int table[][4] = {{3, 4, 1, 2},   {7, 6, 1, 2},   {-7, 6, 1, -2},  {-5, 6, 1, -2},   {5, 6, 2, 3},
+                                {5, 11, 1, 1},  {1, 14, 1, 0},  {100, 9, 3, 50}, {20, 14, 12, 20}, {20, 15, 12, 18},
+                                {1, 14, 11, 0}, {1, 14, 12, 1}, {0, 0, 1, 0},    {10, 0, 1, 10},   {10, -5, 1, 10}};
         for (auto [v, r, c, res] : table) QTest::addRow("%d@%d band %d", v, r, c) << v << r << c << res;
         // No overflow at the 32-bit bounds: the product is 64-bit and the result never grows.
         QTest::newRow("max") << INT32_MAX << 15 << 1 << int(int64_t(INT32_MAX) * 2 / 14);

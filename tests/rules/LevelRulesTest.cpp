@@ -1,4 +1,4 @@
-#include "sheet/LevelRules.h"
+#include "rules/LevelRules.h"
 #include <QTest>
 
 class LevelRulesTest : public QObject {
@@ -7,8 +7,8 @@ private Q_SLOTS:
     void base_data() {
         QTest::addColumn<int>("level");
         QTest::addColumn<int>("base");
-        const int table[][2] = {{1, 4},     {4, 16},    {5, 22},    {9, 46},    {10, 54},   {19, 126}, {20, 136},
-                                {29, 226},  {30, 238},  {39, 346},  {40, 360},  {49, 486},  {50, 502}, {59, 646}};
+        const int table[][2] = {{1, 4},    {4, 16},   {5, 22},   {9, 46},   {10, 54},  {19, 126}, {20, 136},
+                                {29, 226}, {30, 238}, {39, 346}, {40, 360}, {49, 486}, {50, 502}, {59, 646}};
         for (auto [level, base] : table) QTest::addRow("%d", level) << level << base;
     }
     void base() {
@@ -31,8 +31,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("stepen");
         QTest::addColumn<int>("titulFree");
         QTest::addColumn<int>("stepenFree");
-        const int table[][4] = {{1, 1, 4, 4},      {4, 4, 16, 16},   {5, 1, 22, 5},     {5, 5, 23, 23},    {10, 10, 56, 56},
-                                {15, 12, 96, 74},  {25, 30, 200, 248}, {59, 1, 646, 56}, {1, 59, 56, 646}, {59, 59, 698, 698}};
+        const int table[][4] = {{1, 1, 4, 4},     {4, 4, 16, 16},    {5, 1, 22, 5},      {5, 5, 23, 23},
+                                {10, 10, 56, 56}, {15, 12, 96, 74},  {25, 30, 200, 248}, {59, 1, 646, 56},
+                                {1, 59, 56, 646}, {59, 59, 698, 698}};
         for (auto [t, s, tf, sf] : table) QTest::addRow("%d/%d", t, s) << t << s << tf << sf;
     }
     void pools() {

@@ -1,4 +1,4 @@
-#include "buffs/RankPenalty.h"
+#include "rules/RankPenalty.h"
 #include <cstdint>
 
 int32_t WithPenalty(int32_t value, int32_t rang, int32_t characterRank) {

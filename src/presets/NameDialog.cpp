@@ -1,4 +1,4 @@
-#include "app/NameDialog.h"
+#include "presets/NameDialog.h"
 #include "platform/Failure.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Guard.h"
@@ -12,7 +12,8 @@
 
 NameDialog::NameDialog(QWidget* mainWindow, std::function<void(const QString&)> save)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      mainWindow_(mainWindow), save_(std::move(save)) {
+      mainWindow_(mainWindow),
+      save_(std::move(save)) {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("Сохранить?"));
     setFont(mainWindow->font());
@@ -65,10 +66,11 @@ void NameDialog::Button1Click() {
     if (name.isEmpty()) return;
     // Such a name would be written in a form that reads back as another preset.
     if (!IniFile::canHoldSectionName(name))
-        throw Failure(QStringLiteral("Под таким именем набор не сохранить. Имя не должно содержать «[», «]» "
-                                     "и переводов строки, начинаться или кончаться пробелом, и в нём "
-                                     "допустимы только знаки кодировки Windows-1251 (русские и латинские "
-                                     "буквы, цифры, обычные знаки препинания)."));
+        throw Failure(
+            QStringLiteral("Под таким именем набор не сохранить. Имя не должно содержать «[», «]» "
+                           "и переводов строки, начинаться или кончаться пробелом, и в нём "
+                           "допустимы только знаки кодировки Windows-1251 (русские и латинские "
+                           "буквы, цифры, обычные знаки препинания)."));
     mainWindow_->setEnabled(true);
     hide();
     // The dialog is closed by now, so a failed save is reported over the main window.
