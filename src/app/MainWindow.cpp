@@ -129,11 +129,12 @@ void MainWindow::buildMainPage() {
 
     // What follows every recomputation of the sheet, in this order.
     RefreshSteps steps;
-    steps.DropUnmetItems = [this] { slots_->DropUnmetItems(); };
-    steps.N6Click = [this] { itemMenu_->N6Click(); };
-    steps.N23Click = [this] { buffMenu_->N23Click(); };
-    steps.DBLookupListBox1Click = [this] { itemView_->DBLookupListBox1Click(); };
-    steps.DBLookupListBox2Click = [this] { buffView_->DBLookupListBox2Click(); };
+    steps.showSlots = [this] { slots_->showSlots(); };
+    steps.dropUnmetItems = [this] { slots_->DropUnmetItems(); };
+    steps.refilterItems = [this] { itemMenu_->N6Click(); };
+    steps.refilterBuffs = [this] { buffMenu_->N23Click(); };
+    steps.showItem = [this] { itemView_->DBLookupListBox1Click(); };
+    steps.showBuff = [this] { buffView_->DBLookupListBox2Click(); };
     sheet_->setRefreshSteps(std::move(steps));
     sheet_->setRefreshCombatValues([this] { slots_->RefreshCombatValues(); });
 
@@ -221,10 +222,9 @@ void MainWindow::ResetSheet() {
     // failure there ends that handler alone and the reset goes on.
     sheet_->titleEdit()->setText(QStringLiteral("1"));
     sheet_->degreeEdit()->setText(QStringLiteral("1"));
-    sheet_->state().OwnStats.fill(0);
-    static const char* const clearOrder[] = {"Helm",  "Amul", "Shit", "Body", "Perchi", "Poyas",  "Bras1",
-                                             "Bras2", "Kol1", "Kol2", "Kol3", "Kol4",   "Ponozi", "Sapogi"};
-    for (const char* name : clearOrder) SlotPanel::ClearItemSlot(slots_->itemSlot(QString::fromLatin1(name)));
-    for (SlotButton* slot : slots_->buffSlots()) buffCasting_->Mut1Click(slot);
+    sheet_->character().OwnStats.fill(0);
+    for (ItemSlot slot : {Helm, Amul, Shit, Body, Perchi, Poyas, Bras1, Bras2, Kol1, Kol2, Kol3, Kol4, Ponozi, Sapogi})
+        slots_->ClearItemSlot(slot);
+    for (int slot = 0; slot < BuffSlotCount; ++slot) buffCasting_->Mut1Click(slot);
     sheet_->Edit1Change();
 }

@@ -4,7 +4,6 @@
 class QPushButton;
 class QWidget;
 class Sheet;
-class SlotButton;
 class SlotPanel;
 class Table;
 
@@ -21,8 +20,8 @@ public:
     // same kinship, then recomputes. With all ten slots taken by unrelated buffs, or no current
     // row, nothing is cast; the recomputations run all the same.
     void KastanutClick();
-    // A click on a buff slot: empties and hides it, then recomputes.
-    void Mut1Click(SlotButton* slot);
+    // A click on buff slot `slot` (0 for Mut1): empties and hides it, then recomputes.
+    void Mut1Click(int slot);
 
 private:
     Sheet& sheet_;

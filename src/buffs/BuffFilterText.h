@@ -1,5 +1,5 @@
 #pragma once
-#include "sheet/CharacterState.h"
+#include "rules/Stats.h"
 #include <QString>
 
 // The buff list's filter text from the menu marks: the marked kinds (powders Tip 1, mantras

@@ -39,8 +39,7 @@ void BuffListMenu::attachTo(QAbstractScrollArea* view) {
 }
 
 void BuffListMenu::N23Click() {
-    buffs_.setFilter(
-        buffFilterText(n25_->isChecked(), n24_->isChecked(), n23_->isChecked(), sheet_.state().TotalStats));
+    buffs_.setFilter(buffFilterText(n25_->isChecked(), n24_->isChecked(), n23_->isChecked(), sheet_.totals()));
     view_.DBLookupListBox2Click();
 }
 

@@ -148,7 +148,7 @@ BuffView::BuffView(QWidget* page, Table& buffs, Sheet& sheet, QWidget* window)
 
 void BuffView::DBLookupListBox2Click() {
     area_->verticalScrollBar()->setValue(0);
-    const StatValues& totals = sheet_.state().TotalStats;
+    const StatValues& totals = sheet_.totals();
     // With no current row every column reads 0.
     const int32_t rang = Field(&buffs_, rangColumn_).AsInteger();
     const int32_t end = penaltyEndLevel(rang, sheet_.CharacterRank());

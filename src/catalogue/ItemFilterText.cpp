@@ -1,7 +1,7 @@
 #include "catalogue/ItemFilterText.h"
 
-QString itemTypeFilterText(const std::array<bool, ItemTypeCount>& typeMarks, bool suitableOnly,
-                           const CharacterState& c) {
+QString itemTypeFilterText(const std::array<bool, ItemTypeCount>& typeMarks, bool suitableOnly, int32_t titul,
+                           int32_t stepen, const StatValues& totals) {
     QString text;
     for (int type = 1; type <= ItemTypeCount; ++type) {
         if (!typeMarks[type - 1]) continue;
@@ -11,9 +11,9 @@ QString itemTypeFilterText(const std::array<bool, ItemTypeCount>& typeMarks, boo
     // above 0.
     if (text.isEmpty()) return QStringLiteral("Tip<0 and Tip>0");
     if (!suitableOnly) return text + QStringLiteral(")");
-    text += QStringLiteral(") and TrTitul<=%1 and TrStepen<=%2").arg(c.Titul).arg(c.Stepen);
+    text += QStringLiteral(") and TrTitul<=%1 and TrStepen<=%2").arg(titul).arg(stepen);
     for (int stat = 0; stat < StatCount; ++stat)
-        text += QStringLiteral(" and Tr%1<=%2").arg(statCodes()[stat]).arg(c.TotalStats[stat]);
+        text += QStringLiteral(" and Tr%1<=%2").arg(statCodes()[stat]).arg(totals[stat]);
     return text;
 }
 

@@ -59,7 +59,8 @@ void ItemListMenu::attachTo(QAbstractScrollArea* view) {
 void ItemListMenu::N6Click() {
     std::array<bool, ItemTypeCount> marks{};
     for (int i = 0; i < ItemTypeCount; ++i) marks[i] = types_[i]->isChecked();
-    items_.setFilter(itemTypeFilterText(marks, n22_->isChecked(), sheet_.state()));
+    items_.setFilter(itemTypeFilterText(marks, n22_->isChecked(), sheet_.character().Titul, sheet_.character().Stepen,
+                                        sheet_.totals()));
 }
 
 void ItemListMenu::N18Click() {
@@ -70,12 +71,12 @@ void ItemListMenu::N18Click() {
 
 void ItemListMenu::N21Click() {
     for (QAction* type : types_) type->setChecked(false);
-    items_.setFilter(levelBandFilterText(QStringLiteral("TrTitul"), sheet_.state().Titul));
+    items_.setFilter(levelBandFilterText(QStringLiteral("TrTitul"), sheet_.character().Titul));
 }
 
 void ItemListMenu::N20Click() {
     for (QAction* type : types_) type->setChecked(false);
-    items_.setFilter(levelBandFilterText(QStringLiteral("TrStepen"), sheet_.state().Stepen));
+    items_.setFilter(levelBandFilterText(QStringLiteral("TrStepen"), sheet_.character().Stepen));
 }
 
 void ItemListMenu::N26Click() { items_.setFiltered(n26_->isChecked()); }

@@ -7,6 +7,8 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/RowStack.h"
 #include "platform/ui/TableListView.h"
+#include "rules/CatalogueRows.h"
+#include "rules/SlotChoice.h"
 #include "sheet/Sheet.h"
 #include <QLabel>
 #include <QPushButton>
@@ -117,10 +119,10 @@ ItemView::ItemView(QWidget* page, Table& items, Sheet& sheet, SlotPanel& slots, 
 
 void ItemView::DBLookupListBox1Click() {
     area_->verticalScrollBar()->setValue(0);
-    const CharacterState& c = sheet_.state();
-    const std::array<int32_t, RequirementCount> current = {
-        c.Titul,          c.Stepen,        c.TotalStats[S],  c.TotalStats[L],  c.TotalStats[Mt],
-        c.TotalStats[Vn], c.TotalStats[Z], c.TotalStats[Vz], c.TotalStats[Vd], c.TotalStats[O]};
+    const Character& c = sheet_.character();
+    const StatValues& t = sheet_.totals();
+    const std::array<int32_t, RequirementCount> current = {c.Titul, c.Stepen, t[S],  t[L],  t[Mt],
+                                                           t[Vn],   t[Z],     t[Vz], t[Vd], t[O]};
     bool met = true;
     std::array<bool, RequirementCount> required{};
     for (int i = 0; i < RequirementCount; ++i) {
@@ -152,37 +154,10 @@ void ItemView::PlaceNadetButton(int rows, bool met) {
 }
 
 void ItemView::NadetClick() {
-    static const std::array<std::vector<const char*>, 10> slotsByType = {{
-        {"Helm"},
-        {"Amul"},
-        {"Body"},
-        {"Shit"},
-        {"Perchi"},
-        {"Bras1", "Bras2"},
-        {"Poyas"},
-        {"Ponozi"},
-        {"Sapogi"},
-        {"Kol1", "Kol2", "Kol3", "Kol4"},
-    }};
-    const int32_t tip = items_.FieldByName(u"Tip").AsInteger();
-    if (tip >= 1 && tip <= 10) {
-        for (const char* name : slotsByType[tip - 1]) {
-            SlotButton* slot = slots_.itemSlot(QString::fromLatin1(name));
-            if (slot->occupied()) continue;
-            SlotNumbers n;
-            for (int stat = 0; stat < StatCount; ++stat) {
-                n.DastStats[stat] = items_.FieldByName(QStringLiteral("Dast") + statCodes()[stat]).AsInteger();
-                n.TrStats[stat] = items_.FieldByName(QStringLiteral("Tr") + statCodes()[stat]).AsInteger();
-            }
-            const char* const combat[] = {"DastFA", "DastFD", "DastMA", "DastMD"};
-            for (int v = 0; v < CombatCount; ++v)
-                n.DastCombat[v] = items_.FieldByName(QString::fromLatin1(combat[v])).AsInteger();
-            n.TrTitul = items_.FieldByName(u"TrTitul").AsInteger();
-            n.TrStepen = items_.FieldByName(u"TrStepen").AsInteger();
-            SlotPanel::fillItemSlot(slot, n, items_.FieldByName(u"Name").AsString());
-            break;
-        }
-    }
+    Character& c = sheet_.character();
+    // Read everything before a slot is touched, so a bad cell leaves the slots as they were.
+    if (const std::optional<ItemSlot> slot = slotForItem(c, items_.FieldByName(u"Tip").AsInteger()))
+        c.items[*slot] = Slot(itemAtCurrentRow(items_));
     sheet_.RefreshSheet();
     slots_.RefreshCombatValues();
 }

@@ -1,10 +1,12 @@
 #include "equipment/SlotPanel.h"
-#include "equipment/Requirements.h"
 #include "platform/text/WholeNumber.h"
 #include "platform/ui/Guard.h"
+#include "rules/Requirements.h"
+#include "rules/Totals.h"
 #include "sheet/Sheet.h"
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -15,7 +17,7 @@ struct ItemSlotPlace {
 };
 
 // Canonical order, which the requirement sweep also uses.
-const std::array<ItemSlotPlace, SlotPanel::ItemSlotCount> itemPlaces = {{
+const std::array<ItemSlotPlace, ItemSlotCount> itemPlaces = {{
     {"Helm", "Шлем", {7, 4, 50, 16}},
     {"Amul", "Амулет", {7, 25, 50, 16}},
     {"Shit", "Щит", {7, 67, 50, 16}},
@@ -31,6 +33,27 @@ const std::array<ItemSlotPlace, SlotPanel::ItemSlotCount> itemPlaces = {{
     {"Kol3", "Кольцо", {127, 109, 51, 16}},
     {"Kol4", "Кольцо", {127, 130, 51, 16}},
 }};
+
+QPushButton* slotButton(const QString& name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QString buffHintSuffix(int32_t tip) {
+    switch (tip) {
+    case 1: return QStringLiteral(" - порошок (нажать, чтобы снять)");
+    case 2: return QStringLiteral(" - мантра (нажать, чтобы снять)");
+    default: return QString();
+    }
+}
+
+// Widgets send change events even for an unchanged hint; the slots are shown on every
+// recomputation, so only a real change is passed on.
+void setHint(QWidget* w, const QString& hint) {
+    if (w->toolTip() != hint) w->setToolTip(hint);
+}
 
 struct CombatPlace {
     const char* label;
@@ -57,17 +80,17 @@ SlotPanel::SlotPanel(QWidget* page, Sheet& sheet, QWidget* window) : QObject(pag
 
     for (int i = 0; i < ItemSlotCount; ++i) {
         const ItemSlotPlace& place = itemPlaces[i];
-        auto* slot = new SlotButton(SlotButton::Kind::Item, QString::fromLatin1(place.name),
-                                    QString::fromUtf8(place.caption), panel);
+        QPushButton* slot = slotButton(QString::fromLatin1(place.name), QString::fromUtf8(place.caption), panel);
         slot->setGeometry(place.geometry);
-        connect(slot, &QPushButton::clicked, this, [this, slot] { guarded(window_, [&] { Mu(slot); }); });
+        slot->setEnabled(false);
+        connect(slot, &QPushButton::clicked, this, [this, i] { guarded(window_, [&] { Mu(ItemSlot(i)); }); });
         items_[i] = slot;
     }
     for (int i = 0; i < BuffSlotCount; ++i) {
-        auto* slot = new SlotButton(SlotButton::Kind::Buff, QStringLiteral("Mut%1").arg(i + 1),
-                                    QStringLiteral("Мутатор"), panel);
+        QPushButton* slot = slotButton(QStringLiteral("Mut%1").arg(i + 1), QStringLiteral("Мутатор"), panel);
         // Mut1 at the bottom, Mut10 at the top: the column fills from the bottom up.
         slot->setGeometry(207, 193 - 21 * i, 50, 16);
+        slot->hide();
         buffs_[i] = slot;
     }
 
@@ -94,63 +117,45 @@ SlotPanel::SlotPanel(QWidget* page, Sheet& sheet, QWidget* window) : QObject(pag
         display->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         combatValues_[i] = display;
     }
-
-    std::vector<const SlotNumbers*> itemNumbers, buffNumbers;
-    for (SlotButton* slot : items_) itemNumbers.push_back(&slot->numbers);
-    for (SlotButton* slot : buffs_) buffNumbers.push_back(&slot->numbers);
-    sheet_.setSlots(std::move(itemNumbers), std::move(buffNumbers));
 }
 
-SlotButton* SlotPanel::itemSlot(const QString& name) const {
-    for (SlotButton* slot : items_)
-        if (slot->objectName() == name) return slot;
-    return nullptr;
+void SlotPanel::ClearItemSlot(ItemSlot slot) { sheet_.character().items[slot] = Slot(); }
+
+void SlotPanel::showSlots() {
+    const Character& c = sheet_.character();
+    for (int i = 0; i < ItemSlotCount; ++i) {
+        const Slot& slot = c.items[i];
+        setHint(items_[i],
+                slot.occupied() ? slot.content().name + QStringLiteral(" (нажать, чтобы снять)") : QString());
+        items_[i]->setEnabled(slot.occupied());
+    }
+    for (int i = 0; i < BuffSlotCount; ++i) {
+        const Slot& slot = c.buffs[i];
+        setHint(buffs_[i], slot.occupied() ? slot.content().name + buffHintSuffix(slot.content().tip) : QString());
+        buffs_[i]->setHidden(!slot.occupied());
+    }
 }
 
-void SlotPanel::ClearItemSlot(SlotButton* slot) {
-    slot->setToolTip(QString());
-    slot->numbers.clear();
-    slot->setEnabled(false);
-}
-
-void SlotPanel::fillItemSlot(SlotButton* slot, const SlotNumbers& numbers, const QString& itemName) {
-    slot->setToolTip(itemName + QStringLiteral(" (нажать, чтобы снять)"));
-    slot->numbers = numbers;
-    slot->numbers.Rang = 0;
-    slot->numbers.Rod = 0;
-    slot->setEnabled(true);
-}
-
-void SlotPanel::Mu(SlotButton* slot) {
+void SlotPanel::Mu(ItemSlot slot) {
     ClearItemSlot(slot);
     sheet_.RefreshSheet();
     RefreshCombatValues();
 }
 
 void SlotPanel::RefreshCombatValues() {
+    const CombatValues v = computeCombatValues(sheet_.character());
     for (int value = 0; value < CombatCount; ++value) {
-        int64_t items = 0;
-        for (SlotButton* slot : items_) items += slot->numbers.DastCombat[value];
-        int64_t buffs = 0;
-        for (SlotButton* slot : buffs_)
-            buffs += sheet_.WithPenalty(slot->numbers.DastCombat[value], slot->numbers.Rang);
-        const int32_t itemShare = saturate(items), buffShare = saturate(buffs);
-        combatValues_[value]->setText(decimal(addSaturated(itemShare, buffShare)));
+        combatValues_[value]->setText(decimal(v.total[value]));
         combatValues_[value]->setToolTip(
-            QStringLiteral("... из них %1 даёт обкаст и %2 даёт шмот").arg(buffShare).arg(itemShare));
+            QStringLiteral("... из них %1 даёт обкаст и %2 даёт шмот").arg(v.buffs[value]).arg(v.items[value]));
     }
 }
 
 void SlotPanel::DropUnmetItems() {
-    // One pass against the totals the calling recomputation has just made; taking one item off
-    // does not change the tests of the slots after it in the same pass.
-    bool tookOff = false;
-    for (SlotButton* slot : items_) {
-        if (!slot->occupied() || meetsRequirements(slot->numbers, sheet_.state())) continue;
-        ClearItemSlot(slot);
-        tookOff = true;
-    }
-    if (!tookOff) return;
+    // One pass against the totals the calling recomputation has just made.
+    const std::vector<ItemSlot> unmet = unmetItems(sheet_.character(), sheet_.totals());
+    if (unmet.empty()) return;
+    for (ItemSlot slot : unmet) ClearItemSlot(slot);
     sheet_.RefreshSheet();
     RefreshCombatValues();
 }

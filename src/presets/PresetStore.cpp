@@ -11,7 +11,7 @@ QStringList PresetStore::presetNames() const { return IniFile(path_).ReadSection
 
 void PresetStore::SavePreset(const QString& name) {
     IniFile file(path_);
-    const CharacterState& state = sheet_.state();
+    const Character& state = sheet_.character();
     // The key of L is written as a small letter; reading ignores letter case.
     file.WriteInteger(name, QStringLiteral("Titul"), state.Titul);
     file.WriteInteger(name, QStringLiteral("Stepen"), state.Stepen);
@@ -25,7 +25,7 @@ void PresetStore::LoadPreset(const QString& name) {
     resetSheet_();
     const IniFile file(path_);
     for (int stat = 0; stat < StatCount; ++stat)
-        sheet_.state().OwnStats[stat] = file.ReadInteger(name, statCodes()[stat], 0);
+        sheet_.character().OwnStats[stat] = file.ReadInteger(name, statCodes()[stat], 0);
     const QString titul = file.ReadString(name, QStringLiteral("Titul"), QStringLiteral("1"));
     const QString stepen = file.ReadString(name, QStringLiteral("Stepen"), QStringLiteral("1"));
     const bool titulChanged = setLevelText(sheet_.titleEdit(), titul);

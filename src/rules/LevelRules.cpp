@@ -1,4 +1,5 @@
 #include "rules/LevelRules.h"
+#include "platform/text/WholeNumber.h"
 #include <algorithm>
 #include <array>
 
@@ -32,4 +33,9 @@ int32_t CharacterRank(int32_t titul, int32_t stepen) {
     const int32_t m = std::max(titul, stepen);
     if (m < 1 || m > 59) return 1;
     return (m - 1) / 5 + 1;
+}
+
+FreePools freePools(int32_t titul, int32_t stepen, const StatValues& own) {
+    return {saturate(int64_t(LevelBase(titul)) + CrossBonus(stepen) - (int64_t(own[S]) + own[L] + own[Mt] + own[Vn])),
+            saturate(int64_t(LevelBase(stepen)) + CrossBonus(titul) - (int64_t(own[Z]) + own[Vz] + own[Vd] + own[O]))};
 }

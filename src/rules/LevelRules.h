@@ -1,4 +1,5 @@
 #pragma once
+#include "rules/Stats.h"
 #include <cstdint>
 
 // Points that level `level` gives to its own pool: the sum of 4 + 2k over the levels 1..level,
@@ -13,3 +14,12 @@ int32_t levelOrOne(int32_t level);
 
 // Rank band 1..12 from the larger of the two levels; 1 for anything outside 1..59.
 int32_t CharacterRank(int32_t titul, int32_t stepen);
+
+// The free points of both pools at these levels with these own stats: what each level and the
+// other level give, less the four own stats the pool pays for. May be negative.
+struct FreePools {
+    int32_t titul = 0;
+    int32_t stepen = 0;
+    friend bool operator==(const FreePools&, const FreePools&) = default;
+};
+FreePools freePools(int32_t titul, int32_t stepen, const StatValues& own);

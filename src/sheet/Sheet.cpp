@@ -4,6 +4,8 @@
 #include "platform/ui/UpDown.h"
 #include "rules/LevelRules.h"
 #include "rules/RankPenalty.h"
+#include "rules/StatAllocation.h"
+#include "rules/Totals.h"
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
@@ -106,12 +108,12 @@ void Sheet::buildStats(QWidget* page) {
         connect(spinner, &UpDown::stepped, this,
                 [this, stat](int direction) { guarded(window_, [&] { UpDownSChangingEx(stat, direction); }); });
     }
-    edit3_ = new QLineEdit(page);
-    edit3_->setObjectName(QStringLiteral("Edit3"));
-    edit3_->resize(35, 21);
-    edit3_->setFont(pixelFont(page, 13));
-    edit3_->hide();
-    connect(edit3_, &QLineEdit::returnPressed, this, [this] { guarded(window_, [&] { Edit3Enter(); }); });
+    typingBox_ = new QLineEdit(page);
+    typingBox_->setObjectName(QStringLiteral("Edit3"));
+    typingBox_->resize(35, 21);
+    typingBox_->setFont(pixelFont(page, 13));
+    typingBox_->hide();
+    connect(typingBox_, &QLineEdit::returnPressed, this, [this] { guarded(window_, [&] { Edit3Enter(); }); });
 }
 
 bool Sheet::eventFilter(QObject* watched, QEvent* event) {
@@ -126,88 +128,66 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void Sheet::setSlots(std::vector<const SlotNumbers*> itemSlots, std::vector<const SlotNumbers*> buffSlots) {
-    itemSlots_ = std::move(itemSlots);
-    buffSlots_ = std::move(buffSlots);
-}
-
-int32_t Sheet::CharacterRank() const { return ::CharacterRank(state_.Titul, state_.Stepen); }
+int32_t Sheet::CharacterRank() const { return ::CharacterRank(character_.Titul, character_.Stepen); }
 
 int32_t Sheet::WithPenalty(int32_t value, int32_t rang) const { return ::WithPenalty(value, rang, CharacterRank()); }
 
 void Sheet::Edit1Change() {
-    state_.Titul = requireWholeNumber(edit1_->text());
-    state_.Stepen = requireWholeNumber(edit2_->text());
-    state_.Titul = levelOrOne(state_.Titul);
-    state_.Stepen = levelOrOne(state_.Stepen);
+    Character& c = character_;
+    c.Titul = requireWholeNumber(edit1_->text());
+    c.Stepen = requireWholeNumber(edit2_->text());
+    c.Titul = levelOrOne(c.Titul);
+    c.Stepen = levelOrOne(c.Stepen);
     // Rewriting a text that changes (a fallback, leading zeros, a sign) runs this handler again,
     // nested; that run sees valid texts and completes, and this one goes on with the same values.
-    edit1_->setText(decimal(state_.Titul));
-    edit2_->setText(decimal(state_.Stepen));
-    const StatValues& own = state_.OwnStats;
-    state_.TitulFree = saturate(int64_t(LevelBase(state_.Titul)) + CrossBonus(state_.Stepen) -
-                                (int64_t(own[S]) + own[L] + own[Mt] + own[Vn]));
-    state_.StepenFree = saturate(int64_t(LevelBase(state_.Stepen)) + CrossBonus(state_.Titul) -
-                                 (int64_t(own[Z]) + own[Vz] + own[Vd] + own[O]));
+    edit1_->setText(decimal(c.Titul));
+    edit2_->setText(decimal(c.Stepen));
+    const FreePools pools = freePools(c.Titul, c.Stepen, c.OwnStats);
+    c.TitulFree = pools.titul;
+    c.StepenFree = pools.stepen;
     RefreshSheet();
     if (refreshCombatValues_) refreshCombatValues_();
 }
 
 void Sheet::RefreshSheet() {
-    for (int stat = 0; stat < StatCount; ++stat) {
-        int64_t buffs = 0;
-        for (const SlotNumbers* slot : buffSlots_) buffs += WithPenalty(slot->DastStats[stat], slot->Rang);
-        int64_t items = 0;
-        for (const SlotNumbers* slot : itemSlots_) items += slot->DastStats[stat];
-        const int32_t own = state_.OwnStats[stat];
-        state_.TotalStats[stat] = saturate(own + buffs + items);
+    const Totals t = computeTotals(character_);
+    totals_ = t.total;
+    for (int stat = 0; stat < StatCount; ++stat)
         statBoxes_[stat]->setToolTip(QStringLiteral("... из них %1 собственных, %2 обкаста и %3 дает шмот")
-                                         .arg(own)
-                                         .arg(saturate(buffs))
-                                         .arg(saturate(items)));
-    }
-    titleFree_->setText(decimal(state_.TitulFree));
-    degreeFree_->setText(decimal(state_.StepenFree));
-    for (int stat = 0; stat < StatCount; ++stat) statBoxes_[stat]->setText(decimal(state_.TotalStats[stat]));
+                                         .arg(t.own[stat])
+                                         .arg(t.buffs[stat])
+                                         .arg(t.items[stat]));
+    titleFree_->setText(decimal(character_.TitulFree));
+    degreeFree_->setText(decimal(character_.StepenFree));
+    for (int stat = 0; stat < StatCount; ++stat) statBoxes_[stat]->setText(decimal(totals_[stat]));
 
-    for (const auto& step : {steps_.DropUnmetItems, steps_.N6Click, steps_.N23Click, steps_.DBLookupListBox1Click,
-                             steps_.DBLookupListBox2Click})
+    for (const auto& step : {steps_.showSlots, steps_.dropUnmetItems, steps_.refilterItems, steps_.refilterBuffs,
+                             steps_.showItem, steps_.showBuff})
         if (step) step();
 }
 
 void Sheet::UpDownSChangingEx(int stat, int direction) {
-    int32_t& own = state_.OwnStats[stat];
-    int32_t& pool = state_.poolFor(stat);
-    if (direction > 0) {
-        if (pool <= 0 || own == std::numeric_limits<int32_t>::max()) return;
-        ++own;
-        --pool;
-    } else {
-        if (own <= 0 || pool == std::numeric_limits<int32_t>::max()) return;
-        --own;
-        ++pool;
-    }
+    const std::optional<Character> stepped = steppedStat(character_, stat, direction);
+    if (!stepped) return;
+    character_ = *stepped;
     RefreshSheet();
 }
 
 void Sheet::SilaInClick(int stat) {
     QLabel* box = statBoxes_[stat];
-    edit3_->move(box->pos());
-    edit3_->show();
-    edit3_->raise();
-    edit3_->setFocus();
-    edit3_->setText(decimal(state_.OwnStats[stat]));
-    edit3Stat_ = stat;
+    typingBox_->move(box->pos());
+    typingBox_->show();
+    typingBox_->raise();
+    typingBox_->setFocus();
+    typingBox_->setText(decimal(character_.OwnStats[stat]));
+    typedStat_ = stat;
 }
 
 void Sheet::Edit3Enter() {
-    if (edit3Stat_ < 0) return;
-    const int32_t n = requireWholeNumber(edit3_->text());
-    int32_t& own = state_.OwnStats[edit3Stat_];
-    const int32_t available = addSaturated(state_.poolFor(edit3Stat_), own);
-    // Everything the pool holds can be moved, and no more; an own stat never goes below 0.
-    own = std::max<int32_t>(0, std::min(n, available));
-    edit3_->hide();
-    edit3Stat_ = -1;
+    if (typedStat_ < 0) return;
+    const int32_t n = requireWholeNumber(typingBox_->text());
+    character_.OwnStats[typedStat_] = typedOwnStat(character_, typedStat_, n);
+    typingBox_->hide();
+    typedStat_ = -1;
     Edit1Change();
 }

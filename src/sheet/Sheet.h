@@ -1,10 +1,8 @@
 #pragma once
-#include "sheet/CharacterState.h"
-#include "sheet/SlotNumbers.h"
+#include "rules/Character.h"
 #include <QObject>
 #include <array>
 #include <functional>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -14,26 +12,29 @@ class UpDown;
 // The steps that follow every recomputation of the sheet, in this fixed order. The main window
 // fills them in with the subsystems that own them.
 struct RefreshSteps {
-    std::function<void()> DropUnmetItems;
-    std::function<void()> N6Click;
-    std::function<void()> N23Click;
-    std::function<void()> DBLookupListBox1Click;
-    std::function<void()> DBLookupListBox2Click;
+    std::function<void()> showSlots;       // the slot buttons and their hints
+    std::function<void()> dropUnmetItems;  // the requirement sweep
+    std::function<void()> refilterItems;   // the item list's filter, which may follow the totals
+    std::function<void()> refilterBuffs;   // the buff list's filter, likewise
+    std::function<void()> showItem;        // the item requirement view
+    std::function<void()> showBuff;        // the buff requirement view
 };
 
-// The character sheet: the character record, the character block of the main page (levels,
-// pools, stat boxes with their spinners and the typing box) and the central recomputation.
+// The character sheet: the one Character of the program, the character block of the main page
+// (levels, pools, stat boxes with their spinners and the typing box) and the central
+// recomputation. The widgets show the character; the rules compute from it.
 class Sheet : public QObject {
     Q_OBJECT
 public:
     // Builds the character block on `page`. Errors are shown over `window`.
     Sheet(QWidget* page, QWidget* window);
 
-    CharacterState& state() { return state_; }
-    const CharacterState& state() const { return state_; }
+    const Character& character() const { return character_; }
+    // For the subsystems that change the character; each change ends in RefreshSheet.
+    Character& character() { return character_; }
+    // The totals as the last RefreshSheet made them: what the lists, views and the sweep read.
+    const StatValues& totals() const { return totals_; }
 
-    // The slots whose numbers the totals add up: fourteen item slots, ten buff slots.
-    void setSlots(std::vector<const SlotNumbers*> itemSlots, std::vector<const SlotNumbers*> buffSlots);
     void setRefreshSteps(RefreshSteps steps) { steps_ = std::move(steps); }
     // The levels decide the rank penalty of the cast buffs, so after a change of level the
     // combat values are recomputed too, not only at the next change of the slots.
@@ -60,17 +61,16 @@ private:
     void buildStats(QWidget* page);
 
     QWidget* window_;
-    CharacterState state_;
+    Character character_;
+    StatValues totals_{};
     RefreshSteps steps_;
     std::function<void()> refreshCombatValues_;
-    std::vector<const SlotNumbers*> itemSlots_;
-    std::vector<const SlotNumbers*> buffSlots_;
 
     QLineEdit* edit1_ = nullptr;
     QLineEdit* edit2_ = nullptr;
     QLabel* titleFree_ = nullptr;
     QLabel* degreeFree_ = nullptr;
     std::array<QLabel*, StatCount> statBoxes_{};
-    QLineEdit* edit3_ = nullptr;
-    int edit3Stat_ = -1;  // which stat the open typing box edits
+    QLineEdit* typingBox_ = nullptr;
+    int typedStat_ = -1;  // which stat the open typing box edits
 };

@@ -52,13 +52,9 @@ private Q_SLOTS:
     void typeFilterText() {
         QFETCH(QList<int>, types);
         QFETCH(bool, suitable);
-        CharacterState c;
-        c.Titul = 12;
-        c.Stepen = 7;
-        c.TotalStats = {30, 5, 0, 10, 0, 0, 0, -3};
         std::array<bool, ItemTypeCount> m{};
         for (int t : types) m[t - 1] = true;
-        QTEST(itemTypeFilterText(m, suitable, c), "text");
+        QTEST(itemTypeFilterText(m, suitable, 12, 7, {30, 5, 0, 10, 0, 0, 0, -3}), "text");
     }
 
     void bandFilterText_data() {
@@ -96,7 +92,7 @@ private Q_SLOTS:
     void startsWithEveryTypedItem() {
         QCOMPARE(listed(), (QStringList{"Кольцо 3", "Кольцо 7", "Шлем 9", "Шлем сильный"}));
         QCOMPARE(f->window().itemTable().filter(),
-                 itemTypeFilterText(marks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), false, CharacterState{}));
+                 itemTypeFilterText(marks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), false, 0, 0, {}));
     }
 
     void typeMarksAndSuitability() {

@@ -19,14 +19,7 @@ inline const std::array<QString, StatCount>& statCodes() {
 
 inline bool paidByTitle(int stat) { return stat < Z; }
 
-// The one record of the planned character.
-struct CharacterState {
-    int32_t Titul = 0;
-    int32_t Stepen = 0;
-    int32_t TitulFree = 0;   // may be negative
-    int32_t StepenFree = 0;  // may be negative
-    StatValues OwnStats{};
-    StatValues TotalStats{};
-
-    int32_t& poolFor(int stat) { return paidByTitle(stat) ? TitulFree : StepenFree; }
-};
+// The four combat values, in the order the catalogues' DastFA .. DastMD columns have them.
+enum Combat : int { FA, FD, MA, MD };
+constexpr int CombatCount = 4;
+using CombatNumbers = std::array<int32_t, CombatCount>;
