@@ -4,6 +4,7 @@
 #include "buffs/BuffCasting.h"
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
+#include "builds/BuildMenu.h"
 #include "catalogue/CatalogueGrid.h"
 #include "catalogue/ItemListMenu.h"
 #include "editor/ImportPanel.h"
@@ -131,8 +132,8 @@ void MainWindow::buildMainPage() {
     RefreshSteps steps;
     steps.showSlots = [this] { slots_->showSlots(); };
     steps.dropUnmetItems = [this] { slots_->DropUnmetItems(); };
-    steps.refilterItems = [this] { itemMenu_->N6Click(); };
-    steps.refilterBuffs = [this] { buffMenu_->N23Click(); };
+    steps.refilterItems = [this] { itemMenu_->refilterItems(); };
+    steps.refilterBuffs = [this] { buffMenu_->refilterBuffs(); };
     steps.showItem = [this] { itemView_->DBLookupListBox1Click(); };
     steps.showBuff = [this] { buffView_->DBLookupListBox2Click(); };
     sheet_->setRefreshSteps(std::move(steps));

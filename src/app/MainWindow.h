@@ -9,6 +9,7 @@ class ImportPanel;
 class ItemEditor;
 class BuffListMenu;
 class BuffView;
+class BuildMenu;
 class ItemListMenu;
 class ItemView;
 class NameDialog;
@@ -71,4 +72,5 @@ private:
     ItemEditor* itemEditor_ = nullptr;
     ImportPanel* importPanel_ = nullptr;
     CatalogueGrid* buffGrid_ = nullptr;
+    BuildMenu* buildMenu_ = nullptr;
 };

@@ -12,14 +12,14 @@ BuffListMenu::BuffListMenu(Table& buffs, const Sheet& sheet, BuffView& view, QWi
     : QObject(window), buffs_(buffs), sheet_(sheet), view_(view), window_(window) {
     menu_ = new QMenu(window);
     menu_->setObjectName(QStringLiteral("PopupMenu2"));
-    n23_ = addEntry("N23", QStringLiteral("Чужой обкаст"));
-    n25_ = addEntry("N25", QStringLiteral("Порохи"));
-    n24_ = addEntry("N24", QStringLiteral("Мантры"));
-    n27_ = addEntry("N27", QStringLiteral("Фильтровать"));
-    for (QAction* entry : {n23_, n25_, n24_})
+    foreignCast_ = addEntry("N23", QStringLiteral("Чужой обкаст"));
+    powders_ = addEntry("N25", QStringLiteral("Порохи"));
+    mantras_ = addEntry("N24", QStringLiteral("Мантры"));
+    filtering_ = addEntry("N27", QStringLiteral("Фильтровать"));
+    for (QAction* entry : {foreignCast_, powders_, mantras_})
         connect(entry, &QAction::triggered, this, [this] { guarded(window_, [&] { N23Click(); }); });
-    connect(n27_, &QAction::triggered, this, [this] { guarded(window_, [&] { N27Click(); }); });
-    view_.setForeignCastEntry(n23_);
+    connect(filtering_, &QAction::triggered, this, [this] { guarded(window_, [&] { N27Click(); }); });
+    view_.setForeignCastEntry(foreignCast_);
 }
 
 QAction* BuffListMenu::addEntry(const char* name, const QString& caption) {
@@ -38,9 +38,10 @@ void BuffListMenu::attachTo(QAbstractScrollArea* view) {
     });
 }
 
-void BuffListMenu::N23Click() {
-    buffs_.setFilter(buffFilterText(n25_->isChecked(), n24_->isChecked(), n23_->isChecked(), sheet_.totals()));
+void BuffListMenu::refilterBuffs() {
+    buffs_.setFilter(
+        buffFilterText(powders_->isChecked(), mantras_->isChecked(), foreignCast_->isChecked(), sheet_.totals()));
     view_.DBLookupListBox2Click();
 }
 
-void BuffListMenu::N27Click() { buffs_.setFiltered(n27_->isChecked()); }
+void BuffListMenu::N27Click() { buffs_.setFiltered(filtering_->isChecked()); }

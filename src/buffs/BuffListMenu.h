@@ -20,7 +20,9 @@ public:
     QMenu* menu() const { return menu_; }
     // Makes the menu the right-click menu of `view` (the list or the grid).
     void attachTo(QAbstractScrollArea* view);
-    void N23Click();
+    // The filter from the kind marks and "Чужой обкаст"; a step of every recomputation.
+    void refilterBuffs();
+    void N23Click() { refilterBuffs(); }
     void N27Click();
 
 private:
@@ -31,8 +33,8 @@ private:
     BuffView& view_;
     QWidget* window_;
     QMenu* menu_ = nullptr;
-    QAction* n23_ = nullptr;
-    QAction* n25_ = nullptr;
-    QAction* n24_ = nullptr;
-    QAction* n27_ = nullptr;
+    QAction* foreignCast_ = nullptr;
+    QAction* powders_ = nullptr;
+    QAction* mantras_ = nullptr;
+    QAction* filtering_ = nullptr;
 };

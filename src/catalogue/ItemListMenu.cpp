@@ -13,17 +13,17 @@ ItemListMenu::ItemListMenu(Table& items, const Sheet& sheet, QWidget* window)
     auto on = [this](QAction* action, void (ItemListMenu::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { guarded(window_, [&] { (this->*handler)(); }); });
     };
-    n1_ = addAction(menu_, "N1", QStringLiteral("Перейти к редактору шмота >>"), false, false);
-    on(n1_, &ItemListMenu::N1Click);
-    n16_ = addAction(menu_, "N16", QStringLiteral("Редактировать"), false, false);
-    n17_ = addAction(menu_, "N17", QStringLiteral("Удалить"), false, false);
+    toEditor_ = addAction(menu_, "N1", QStringLiteral("Перейти к редактору шмота >>"), false, false);
+    on(toEditor_, &ItemListMenu::N1Click);
+    edit_ = addAction(menu_, "N16", QStringLiteral("Редактировать"), false, false);
+    delete_ = addAction(menu_, "N17", QStringLiteral("Удалить"), false, false);
     menu_->addSeparator()->setObjectName(QStringLiteral("N5"));
     on(addAction(menu_, "N18", QStringLiteral("Показывать всё"), false, false), &ItemListMenu::N18Click);
     QMenu* show = menu_->addMenu(QStringLiteral("Показывать..."));
     show->setObjectName(QStringLiteral("N19Menu"));
     show->menuAction()->setObjectName(QStringLiteral("N19"));
-    n22_ = addAction(show, "N22", QStringLiteral("... только подходящий шмот."), true, false);
-    on(n22_, &ItemListMenu::N6Click);
+    suitableOnly_ = addAction(show, "N22", QStringLiteral("... только подходящий шмот."), true, false);
+    on(suitableOnly_, &ItemListMenu::N6Click);
     on(addAction(show, "N21", QStringLiteral("... только кольца моего ранга по титулу."), false, false),
        &ItemListMenu::N21Click);
     on(addAction(show, "N20", QStringLiteral("... только кольца моего ранга по степени."), false, false),
@@ -35,8 +35,8 @@ ItemListMenu::ItemListMenu(Table& items, const Sheet& sheet, QWidget* window)
         types_[i]->setObjectName(QStringLiteral("N%1").arg(6 + i));
         on(types_[i], &ItemListMenu::N6Click);
     }
-    n26_ = addAction(menu_, "N26", QStringLiteral("Фильтровать"), true, true);
-    on(n26_, &ItemListMenu::N26Click);
+    filtering_ = addAction(menu_, "N26", QStringLiteral("Фильтровать"), true, true);
+    on(filtering_, &ItemListMenu::N26Click);
     connect(menu_, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
 }
 
@@ -56,17 +56,17 @@ void ItemListMenu::attachTo(QAbstractScrollArea* view) {
     });
 }
 
-void ItemListMenu::N6Click() {
+void ItemListMenu::refilterItems() {
     std::array<bool, ItemTypeCount> marks{};
     for (int i = 0; i < ItemTypeCount; ++i) marks[i] = types_[i]->isChecked();
-    items_.setFilter(itemTypeFilterText(marks, n22_->isChecked(), sheet_.character().Titul, sheet_.character().Stepen,
-                                        sheet_.totals()));
+    items_.setFilter(itemTypeFilterText(marks, suitableOnly_->isChecked(), sheet_.character().Titul,
+                                        sheet_.character().Stepen, sheet_.totals()));
 }
 
 void ItemListMenu::N18Click() {
     for (QAction* type : types_) type->setChecked(true);
-    n22_->setChecked(false);
-    N6Click();
+    suitableOnly_->setChecked(false);
+    refilterItems();
 }
 
 void ItemListMenu::N21Click() {
@@ -79,7 +79,7 @@ void ItemListMenu::N20Click() {
     items_.setFilter(levelBandFilterText(QStringLiteral("TrStepen"), sheet_.character().Stepen));
 }
 
-void ItemListMenu::N26Click() { items_.setFiltered(n26_->isChecked()); }
+void ItemListMenu::N26Click() { items_.setFiltered(filtering_->isChecked()); }
 
 void ItemListMenu::N1Click() {
     if (showEditor_) showEditor_();
@@ -87,7 +87,7 @@ void ItemListMenu::N1Click() {
 
 void ItemListMenu::PopupMenu1Popup() {
     const bool overGrid = grid_ && grid_->hasFocus();
-    n1_->setVisible(!overGrid);
-    n16_->setVisible(overGrid);
-    n17_->setVisible(overGrid);
+    toEditor_->setVisible(!overGrid);
+    edit_->setVisible(overGrid);
+    delete_->setVisible(overGrid);
 }

@@ -24,12 +24,14 @@ public:
 
     // The grid over which "Редактировать" and "Удалить" are offered, and what runs them.
     void setGrid(QWidget* grid) { grid_ = grid; }
-    QAction* editAction() const { return n16_; }
-    QAction* deleteAction() const { return n17_; }
+    QAction* editAction() const { return edit_; }
+    QAction* deleteAction() const { return delete_; }
     // What "Перейти к редактору шмота >>" does.
     void setShowEditor(std::function<void()> showEditor) { showEditor_ = std::move(showEditor); }
 
-    void N6Click();
+    // The filter from the type marks and the suitability mark; a step of every recomputation.
+    void refilterItems();
+    void N6Click() { refilterItems(); }
     void N18Click();
     void N21Click();
     void N20Click();
@@ -46,10 +48,10 @@ private:
     QWidget* grid_ = nullptr;
     std::function<void()> showEditor_;
     QMenu* menu_ = nullptr;
-    QAction* n1_ = nullptr;
-    QAction* n16_ = nullptr;
-    QAction* n17_ = nullptr;
-    QAction* n22_ = nullptr;
-    QAction* n26_ = nullptr;
+    QAction* toEditor_ = nullptr;
+    QAction* edit_ = nullptr;
+    QAction* delete_ = nullptr;
+    QAction* suitableOnly_ = nullptr;
+    QAction* filtering_ = nullptr;
     std::array<QAction*, ItemTypeCount> types_{};
 };

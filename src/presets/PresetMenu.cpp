@@ -36,9 +36,9 @@ PresetMenu::PresetMenu(QWidget* page, PresetStore store, QWidget* window)
     QAction* n2 = menu_->addAction(QStringLiteral("Сохранить"));
     n2->setObjectName(QStringLiteral("N2"));
     connect(n2, &QAction::triggered, this, [this] { guarded(window_, [&] { N2Click(); }); });
-    n4_ = menu_->addAction(QStringLiteral("Удалять"));
-    n4_->setObjectName(QStringLiteral("N4"));
-    n4_->setCheckable(true);
+    deleting_ = menu_->addAction(QStringLiteral("Удалять"));
+    deleting_->setObjectName(QStringLiteral("N4"));
+    deleting_->setCheckable(true);
     menu_->addSeparator()->setObjectName(QStringLiteral("N3"));
 }
 
@@ -79,7 +79,7 @@ void PresetMenu::N2Click() {
 
 void PresetMenu::PresetEntryClick(QAction* entry) {
     const QString name = entry->data().toString();
-    if (n4_->isChecked()) {
+    if (deleting_->isChecked()) {
         if (Boxes::confirm(window_, QStringLiteral("Удалить выбранную запись?"))) store_.DeletePreset(name);
         return;
     }

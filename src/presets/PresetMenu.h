@@ -41,6 +41,6 @@ private:
     NameDialog* nameDialog_ = nullptr;
     QPushButton* sl_ = nullptr;
     QMenu* menu_ = nullptr;
-    QAction* n4_ = nullptr;
+    QAction* deleting_ = nullptr;
     QListWidget* listBox1_ = nullptr;
 };
