@@ -5,7 +5,7 @@
 add_library(zorvik_common INTERFACE)
 target_compile_features(zorvik_common INTERFACE cxx_std_20)
 target_compile_definitions(zorvik_common INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
-target_compile_options(zorvik_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(zorvik_common INTERFACE -Wall -Wextra -Wno-unused-parameter $<$<BOOL:${ZORVIK_WERROR}>:-Werror>)
 if(ZORVIK_SANITIZE)
   target_compile_options(zorvik_common INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(zorvik_common INTERFACE -fsanitize=address,undefined)

@@ -29,20 +29,25 @@ private Q_SLOTS:
     void pools_data() {
         QTest::addColumn<int>("titul");
         QTest::addColumn<int>("stepen");
+        QTest::addColumn<StatValues>("own");
         QTest::addColumn<int>("titulFree");
         QTest::addColumn<int>("stepenFree");
         const int table[][4] = {{1, 1, 4, 4},     {4, 4, 16, 16},    {5, 1, 22, 5},      {5, 5, 23, 23},
                                 {10, 10, 56, 56}, {15, 12, 96, 74},  {25, 30, 200, 248}, {59, 1, 646, 56},
                                 {1, 59, 56, 646}, {59, 59, 698, 698}};
-        for (auto [t, s, tf, sf] : table) QTest::addRow("%d/%d", t, s) << t << s << tf << sf;
+        for (auto [t, s, tf, sf] : table) QTest::addRow("%d/%d", t, s) << t << s << StatValues{} << tf << sf;
+        // Each pool pays for its own four stats only.
+        QTest::newRow("10/10 spent") << 10 << 10 << StatValues{20, 10, 0, 5, 30, 0, 0, 0} << 21 << 26;
+        QTest::newRow("lowered level") << 1 << 1 << StatValues{50, 0, 0, 0, 0, 0, 0, 0} << -46 << 4;
+        QTest::newRow("degree stats") << 1 << 1 << StatValues{0, 0, 0, 0, 1, 1, 1, 1} << 4 << 0;
     }
     void pools() {
         QFETCH(int, titul);
         QFETCH(int, stepen);
+        QFETCH(StatValues, own);
         QFETCH(int, titulFree);
         QFETCH(int, stepenFree);
-        QCOMPARE(LevelBase(titul) + CrossBonus(stepen), titulFree);
-        QCOMPARE(LevelBase(stepen) + CrossBonus(titul), stepenFree);
+        QCOMPARE(freePools(titul, stepen, own), (FreePools{titulFree, stepenFree}));
     }
 
     void crossBonusSteps() {
