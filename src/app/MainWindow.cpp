@@ -139,6 +139,9 @@ void MainWindow::buildMainPage() {
     sheet_->setRefreshSteps(std::move(steps));
     sheet_->setRefreshCombatValues([this] { slots_->RefreshCombatValues(); });
 
+    // The character block: levels, pools, stats, slots and combat values.
+    buildMenu_ = new BuildMenu(mainPage_, QRect(0, 0, 268, 505), this);
+
     QPushButton* help =
         addButton(mainPage_, QStringLiteral("Button7"), QStringLiteral("Help !"), {400, 479, 75, 25}, helpHint);
     connect(help, &QPushButton::clicked, this, [this] { showHelp(HelpMain); });
