@@ -9,10 +9,11 @@ for variant in plain sanitize; do
   dir="$root/build/test-$variant"
   extra=()
   [ "$variant" = sanitize ] && extra=(-DZORVIK_SANITIZE=ON -DZORVIK_BENCH=OFF)
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${extra[@]}" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVIK_WERROR=ON "${extra[@]}" >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== tests: $variant build"
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
 # The fuzz targets under ASan and UBSan with clang: the kept corpus, then a short run of each.
