@@ -143,8 +143,9 @@ void Sheet::Edit1Change() {
     c.Stepen = levelOrOne(c.Stepen);
     // Rewriting a text that changes (a fallback, leading zeros, a sign) runs this handler again,
     // nested; that run sees valid texts and completes, and this one goes on with the same values.
-    edit1_->setText(decimal(c.Titul));
-    edit2_->setText(decimal(c.Stepen));
+    // A text already right is left alone: setting it again would wipe the edit's own undo.
+    if (edit1_->text() != decimal(c.Titul)) edit1_->setText(decimal(c.Titul));
+    if (edit2_->text() != decimal(c.Stepen)) edit2_->setText(decimal(c.Stepen));
     const FreePools pools = freePools(c.Titul, c.Stepen, c.OwnStats);
     c.TitulFree = pools.titul;
     c.StepenFree = pools.stepen;
