@@ -3,7 +3,9 @@
 // the same data work done the plainest way: the list conditions as plain SQLite queries on the
 // same files.
 #include "app/MainWindow.h"
+#include "builds/history/CharacterHistory.h"
 #include "platform/table/Table.h"
+#include "sheet/Sheet.h"
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <sqlite3.h>
 #include <vector>
@@ -269,6 +272,120 @@ double importThroughPanel(const QString& foreign) {
     return ms;
 }
 
+// Undo and redo of the character, on their own: a run of the player's actions in the shown
+// window `w` (levels typed, spinner steps, the chain of three put on and taken off by the sweep,
+// a buff cast), then every step undone and redone again through the entries of the build menu,
+// each timed in ms. Both lists are bounded by the requirements for the run, as in the slowest
+// spinner step, and their marks put back after it.
+struct UndoRedoTimes {
+    std::vector<double> undo, redo;
+};
+UndoRedoTimes timeUndoRedo(MainWindow& w) {
+    auto child = [&w](const char* name) {
+        auto* found = w.findChild<QObject*>(QString::fromLatin1(name));
+        if (!found) qFatal("no %s", name);
+        return found;
+    };
+    auto widget = [&](const char* name) { return qobject_cast<QWidget*>(child(name)); };
+    auto action = [&](const char* name) { return qobject_cast<QAction*>(child(name)); };
+    auto click = [](QWidget* at) { QTest::mouseClick(at, Qt::LeftButton, {}, at->rect().center()); };
+    auto* sheet = w.findChild<Sheet*>();
+    auto* items = qobject_cast<QListView*>(widget("DBLookupListBox1"));
+    auto putOn = [&](const QString& name) {
+        for (int row = 0; row < items->model()->rowCount(); ++row) {
+            const QModelIndex index = items->model()->index(row, items->modelColumn());
+            if (index.data().toString() != name) continue;
+            items->scrollTo(index);
+            QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(index).center());
+            click(widget("Nadet"));
+            return;
+        }
+        qFatal("%s not listed", qPrintable(name));
+    };
+    auto spin = [&](int direction) {
+        QWidget* s = widget("UpDownS");
+        QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(s->width() / 2, direction > 0 ? 3 : s->height() - 3));
+    };
+    auto* suitable = action("N22");
+    auto* foreign = action("N23");
+    const bool suitableWas = suitable->isChecked(), foreignWas = foreign->isChecked();
+    if (!suitableWas) suitable->trigger();
+    if (foreignWas) foreign->trigger();
+
+    const Character start = sheet->character();
+    int steps = 0;
+    auto stepped = [&, last = start]() mutable {
+        if (!(sheet->character() == last)) ++steps;
+        last = sheet->character();
+    };
+    for (int round = 0; round < 6; ++round) {
+        qobject_cast<QLineEdit*>(widget("Edit1"))->setText(QString::number(30 + round));
+        stepped();
+        qobject_cast<QLineEdit*>(widget("Edit2"))->setText(QString::number(20 + round));
+        stepped();
+        spin(1);
+        stepped();
+        for (const char* name : {"Цепь А", "Цепь Б", "Цепь В"}) {
+            putOn(QString::fromUtf8(name));
+            stepped();
+        }
+        if (QWidget* cast = widget("Kastanut"); !cast->isHidden()) click(cast);
+        stepped();
+        click(widget("Kol1"));  // the boots and the belt come off with the ring
+        stepped();
+        spin(-1);
+        stepped();
+    }
+    const Character end = sheet->character();
+
+    UndoRedoTimes times;
+    QAction* undo = action("Undo");
+    QAction* redo = action("Redo");
+    for (int i = 0; i < steps; ++i) times.undo.push_back(timed([&] { undo->trigger(); }));
+    if (!(sheet->character() == start)) qFatal("undoing every step did not bring back the start");
+    for (int i = 0; i < steps; ++i) times.redo.push_back(timed([&] { redo->trigger(); }));
+    if (!(sheet->character() == end) || redo->isEnabled()) qFatal("redoing every step did not bring back the end");
+
+    if (suitable->isChecked() != suitableWas) suitable->trigger();
+    if (foreign->isChecked() != foreignWas) foreign->trigger();
+    return times;
+}
+
+// The heap one step of the undo history takes, in bytes, over 1,000 steps of a character that
+// wears fourteen items and ten buffs: a step that only moves numbers (a level, a stat point),
+// and a step that puts on an item never worn before, whose slot content the history then keeps.
+struct HistoryStepBytes {
+    double numbersOnly, newItem;
+};
+HistoryStepBytes historyBytesPerStep() {
+    constexpr int steps = 1000;
+    auto content = [](int n) {
+        SlotContent c{QStringLiteral("Предмет %1 с длинным именем").arg(n, 6, 10, QLatin1Char('0')), 10, {}};
+        c.numbers.DastStats.fill(n % 7);
+        c.numbers.TrStats.fill(n % 11);
+        return c;
+    };
+    Character worn;
+    worn.Titul = worn.Stepen = 40;
+    for (int i = 0; i < ItemSlotCount; ++i) worn.items[i] = Slot(content(i));
+    for (int i = 0; i < BuffSlotCount; ++i) worn.buffs[i] = Slot(content(100 + i));
+    auto measure = [&](bool newItem) {
+        const size_t before = mallinfo2().uordblks;
+        CharacterHistory history;
+        Character now = worn;
+        for (int i = 0; i < steps; ++i) {
+            Character next = now;
+            if (newItem)
+                next.items[Kol1] = Slot(content(1000 + i));
+            else
+                next.OwnStats[S] = i + 1;
+            history.record(now, next);
+            now = next;
+        }
+        return (double(mallinfo2().uordblks) - double(before)) / steps;
+    };
+    return {measure(false), measure(true)};
+}
 }
 
 int main(int argc, char** argv) {
@@ -386,6 +503,10 @@ int main(int argc, char** argv) {
         }
         record(QStringLiteral("load a preset"), items, loads, 14 * plainQueries(dir.path(), w));
 
+        const UndoRedoTimes undoRedo = timeUndoRedo(w);
+        record(QStringLiteral("undo a step"), items, undoRedo.undo, plainQueries(dir.path(), w));
+        record(QStringLiteral("redo a step"), items, undoRedo.redo, plainQueries(dir.path(), w));
+
         // The item grid: scrolling, a cell typed and stored with Enter, and a list filter
         // change while the grid is shown; each with the grid repainted.
         auto* pages = find<QTabWidget>(w, "PageControl1");
@@ -467,6 +588,9 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    const HistoryStepBytes stepBytes = historyBytesPerStep();
+    std::printf("undo history: %.0f bytes a step that moves numbers, %.0f bytes a step that puts on a new item\n",
+                stepBytes.numbersOnly, stepBytes.newItem);
     std::printf(withinFrame ? "every action within one frame (16 ms) at 100,000 items\n"
                             : "SOME ACTION TAKES LONGER THAN ONE FRAME at 100,000 items\n");
     QFile::remove(presets);

@@ -5,6 +5,7 @@
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
 #include "builds/BuildMenu.h"
+#include "builds/CharacterUndo.h"
 #include "catalogue/CatalogueGrid.h"
 #include "catalogue/ItemListMenu.h"
 #include "editor/ImportPanel.h"
@@ -88,6 +89,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // program starts, so the player can mend it in the editor.
     guarded(this, [&] { ResetSheet(); });
     guarded(this, [&] { presetMenu_->RebuildPresetMenu(); });
+    // The start-up state is where undoing ends.
+    new CharacterUndo(*sheet_, buildMenu_->undo(), buildMenu_->redo(), this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -138,6 +141,8 @@ void MainWindow::buildMainPage() {
     steps.showBuff = [this] { buffView_->DBLookupListBox2Click(); };
     sheet_->setRefreshSteps(std::move(steps));
     sheet_->setRefreshCombatValues([this] { slots_->RefreshCombatValues(); });
+    // The character block: levels, pools, stats, slots and combat values.
+    buildMenu_ = new BuildMenu(mainPage_, QRect(0, 1, 267, 503), this);
 
     // The character block: levels, pools, stats, slots and combat values.
     buildMenu_ = new BuildMenu(mainPage_, QRect(0, 0, 268, 505), this);

@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <utility>
 
 namespace {
 
@@ -140,8 +143,9 @@ void Sheet::Edit1Change() {
     c.Stepen = levelOrOne(c.Stepen);
     // Rewriting a text that changes (a fallback, leading zeros, a sign) runs this handler again,
     // nested; that run sees valid texts and completes, and this one goes on with the same values.
-    edit1_->setText(decimal(c.Titul));
-    edit2_->setText(decimal(c.Stepen));
+    // A text already right is left alone: setting it again would wipe the edit's own undo.
+    if (edit1_->text() != decimal(c.Titul)) edit1_->setText(decimal(c.Titul));
+    if (edit2_->text() != decimal(c.Stepen)) edit2_->setText(decimal(c.Stepen));
     const FreePools pools = freePools(c.Titul, c.Stepen, c.OwnStats);
     c.TitulFree = pools.titul;
     c.StepenFree = pools.stepen;
@@ -164,6 +168,22 @@ void Sheet::RefreshSheet() {
     for (const auto& step : {steps_.showSlots, steps_.dropUnmetItems, steps_.refilterItems, steps_.refilterBuffs,
                              steps_.showItem, steps_.showBuff})
         if (step) step();
+}
+
+void Sheet::restoreCharacter(const Character& character) {
+    character_ = character;
+    {
+        const QSignalBlocker titleQuiet(edit1_), degreeQuiet(edit2_);
+        edit1_->setText(decimal(character_.Titul));
+        edit2_->setText(decimal(character_.Stepen));
+    }
+    // Every state reached by a completed action has been swept already; one left by an action
+    // that failed half-way (a stat typed while a level edit held no number) was not, and must
+    // come back as it was too.
+    std::function<void()> sweep = std::exchange(steps_.dropUnmetItems, nullptr);
+    const auto sweepBack = qScopeGuard([&] { steps_.dropUnmetItems = std::move(sweep); });
+    RefreshSheet();
+    if (refreshCombatValues_) refreshCombatValues_();
 }
 
 void Sheet::UpDownSChangingEx(int stat, int direction) {

@@ -42,6 +42,10 @@ public:
 
     void RefreshSheet();
     void Edit1Change();
+    // Puts back a character the player had (undo, redo) and shows it. The level edits get its
+    // levels without running their change handling, so nothing is read back or refused, and the
+    // sweep is left out: the state is taken back exactly as it was.
+    void restoreCharacter(const Character& character);
     int32_t CharacterRank() const;
     int32_t WithPenalty(int32_t value, int32_t rang) const;
 
