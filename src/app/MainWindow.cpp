@@ -144,9 +144,6 @@ void MainWindow::buildMainPage() {
     // The character block: levels, pools, stats, slots and combat values.
     buildMenu_ = new BuildMenu(mainPage_, QRect(0, 1, 267, 503), this);
 
-    // The character block: levels, pools, stats, slots and combat values.
-    buildMenu_ = new BuildMenu(mainPage_, QRect(0, 0, 268, 505), this);
-
     QPushButton* help =
         addButton(mainPage_, QStringLiteral("Button7"), QStringLiteral("Help !"), {400, 479, 75, 25}, helpHint);
     connect(help, &QPushButton::clicked, this, [this] { showHelp(HelpMain); });
