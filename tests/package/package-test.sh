@@ -102,7 +102,6 @@ start() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # Where the main page begins on the screen.
   px=$((X + 2)) py=$((Y + 24))
-  sleep 1
 }
 ended() { ! kill -0 "$app"; }
 quit() {
@@ -112,8 +111,10 @@ quit() {
   app=""
   [ "$status" = 0 ] || fail "the program ended with status $status"
 }
-# shot NAME X Y W H: a part of the main page, from a screenshot.
+# shot NAME X Y W H: a part of the main page, from a screenshot taken with the pointer off the
+# window, so that no hint stands over it.
 shot() {
+  xdotool mousemove 1020 760
   import -window root "$work/screen.png"
   convert "$work/screen.png" -crop "$4x$5+$((px + $2))+$((py + $3))" +repage "$work/$1.png"
 }
@@ -121,14 +122,25 @@ shot() {
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
 # The part of a picture drawn dark, in thousandths: text on a white list.
 ink() { convert "$1" -colorspace gray -threshold 50% -format '%[fx:int(1000*(1-mean))]' info:; }
-# opens the preset menu with "Save & Load" and points at its first entry, "Сохранить": the menu
-# stands 8 px right of the button's left and, for ENTRIES entries, 10 px below its top when
+# Both lists show rows of text below their first, current row.
+listed() {
+  shot items 284 42 176 140
+  shot buffs 504 42 176 140
+  [ "$(ink "$work/items.png")" -gt 20 ] && [ "$(ink "$work/buffs.png")" -gt 20 ]
+}
+# pools NAME: the free stats of both pools.
+pools() { shot "$1" 100 70 145 20; }
+pools_as() { pools now && same "$work/now.png" "$work/$1.png"; }
+pools_not_as() { pools now && ! same "$work/now.png" "$work/$1.png"; }
+windows() { [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)" = "$1" ]; }
+# open_preset_menu ENTRIES: opens the menu of "Save & Load" and points at its first entry,
+# "Сохранить". The menu stands 8 px right of the button's left and 10 px below its top when
 # there are no presets, else 51 - 17 * ENTRIES px below it.
 open_preset_menu() {
   xdotool mousemove $((px + 479 + 37)) $((py + 479 + 12)) click 1
+  wait_for 10 windows 2 || fail "the preset menu did not open"
   local down=10
   [ "$1" -gt 3 ] && down=$((51 - 17 * $1))
-  sleep 0.5
   xdotool mousemove $((X + 479 + 8 + 30)) $((Y + 479 + down + 10))
   sleep 0.3
 }
@@ -142,20 +154,15 @@ for name in Shmot Obkast; do
   [ "$(stat -c %U "$data/$name.db" 2>/dev/null)" = "$user" ] || fail "$name.db was not seeded for the player"
   cmp -s "$data/$name.db" "/usr/share/zorvik/$name.db" || fail "$name.db is not the sample catalogue"
 done
-# Both lists show the sample catalogues: rows of text below the first, current row.
-shot items 284 42 176 140
-shot buffs 504 42 176 140
-for list in items buffs; do
-  dark=$(ink "$work/$list.png")
-  echo "  the $list list: $dark/1000 drawn dark"
-  [ "$dark" -gt 20 ] || fail "the $list list is empty"
-done
+wait_for 10 listed || fail "the lists do not show the sample catalogues"
+echo "  drawn dark in the lists: items $(ink "$work/items.png")/1000, buffs $(ink "$work/buffs.png")/1000"
+pools levels-1
 
 # Title level 12, then the preset Воин.
 xdotool mousemove $((px + 102 + 17)) $((py + 25 + 10)) click 1 key ctrl+a type 12
 xdotool key Tab
-sleep 0.3
-shot pools-saved 100 70 145 20
+wait_for 5 pools_not_as levels-1 || fail "title level 12 changes no free stats"
+cp "$work/now.png" "$work/levels-12.png"
 open_preset_menu 3
 xdotool click 1
 wait_for 10 xdotool search --onlyvisible --name '^Сохранить\?$' >/dev/null || fail "no name dialog"
@@ -170,13 +177,10 @@ echo "second start: the preset is loaded"
 before=$(stat -c '%i %s' "$data/Shmot.db" "$data/Obkast.db")
 start
 [ "$(stat -c '%i %s' "$data/Shmot.db" "$data/Obkast.db")" = "$before" ] || fail "the player's catalogues were replaced"
-shot pools-fresh 100 70 145 20
-same "$work/pools-fresh.png" "$work/pools-saved.png" && fail "the free stats look the same at levels 1 and 12"
+wait_for 10 pools_as levels-1 || fail "the second start does not begin at levels 1 and 1"
 open_preset_menu 4
 xdotool key Down Down Return  # past "Удалять" and the separator to Воин
-sleep 0.5
-shot pools-loaded 100 70 145 20
-same "$work/pools-loaded.png" "$work/pools-saved.png" || fail "the loaded preset does not show the saved levels"
+wait_for 5 pools_as levels-12 || fail "the loaded preset does not show the saved levels"
 quit
 
 echo "removing the package"
