@@ -4,7 +4,7 @@
 # The layout under the prefix is fixed, since the launcher packaging/zorvik finds the program
 # and the sample catalogues from where it stands itself:
 #   bin/zorvik                the launcher, on the PATH
-#   lib/zorvik/zorvik         the program
+#   libexec/zorvik/zorvik     the program
 #   share/zorvik/*.db         the sample catalogues, read-only, copied for each player
 option(ZORVIK_PACKAGE "Install rules and the Debian package (cpack -G DEB)" OFF)
 if(NOT ZORVIK_PACKAGE)
@@ -61,12 +61,12 @@ endforeach()
 
 add_custom_target(zorvik_package_files ALL DEPENDS ${samples} ${icons} ${compressed})
 
-install(TARGETS zorvik RUNTIME DESTINATION lib/zorvik)
+install(TARGETS zorvik RUNTIME DESTINATION libexec/zorvik)
 # What strip leaves: the compiler's version notes, of no use to anyone running the program.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment --remove-section=.note
-                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/zorvik/zorvik\" COMMAND_ERROR_IS_FATAL ANY)
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/zorvik/zorvik\" COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 install(PROGRAMS ${packaging}/zorvik DESTINATION bin)
 install(FILES ${samples} DESTINATION share/zorvik)

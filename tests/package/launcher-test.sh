@@ -10,14 +10,14 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 prefix=$work/usr
-mkdir -p "$prefix/bin" "$prefix/lib/zorvik" "$prefix/share/zorvik"
+mkdir -p "$prefix/bin" "$prefix/libexec/zorvik" "$prefix/share/zorvik"
 install -m 755 "$launcher" "$prefix/bin/zorvik"
-cat >"$prefix/lib/zorvik/zorvik" <<'PROGRAM'
+cat >"$prefix/libexec/zorvik/zorvik" <<'PROGRAM'
 #!/bin/sh
 { pwd; printf '%s\n' "$@"; } >"$STARTED"
 exit 7
 PROGRAM
-chmod 755 "$prefix/lib/zorvik/zorvik"
+chmod 755 "$prefix/libexec/zorvik/zorvik"
 echo items >"$prefix/share/zorvik/Shmot.db"
 echo buffs >"$prefix/share/zorvik/Obkast.db"
 export STARTED=$work/started

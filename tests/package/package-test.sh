@@ -146,7 +146,7 @@ open_preset_menu() {
 }
 # The preset file as text: Windows-1251 with CRLF line ends.
 presets() { iconv -f cp1251 -t utf-8 "$config/sl.ini" | tr -d '\r'; }
-section() { [ -f "$config/sl.ini" ] && presets | grep -qx '\[Воин\]'; }
+section() { [ -f "$config/sl.ini" ] && presets | grep -qx '\[Voin\]'; }
 
 echo "first start as $user"
 start
@@ -158,7 +158,7 @@ wait_for 10 listed || fail "the lists do not show the sample catalogues"
 echo "  drawn dark in the lists: items $(ink "$work/items.png")/1000, buffs $(ink "$work/buffs.png")/1000"
 pools levels-1
 
-# Title level 12, then the preset Воин.
+# Title level 12, then the preset Voin.
 xdotool mousemove $((px + 102 + 17)) $((py + 25 + 10)) click 1 key ctrl+a type 12
 xdotool key Tab
 wait_for 5 pools_not_as levels-1 || fail "title level 12 changes no free stats"
@@ -166,11 +166,14 @@ cp "$work/now.png" "$work/levels-12.png"
 open_preset_menu 3
 xdotool click 1
 wait_for 10 xdotool search --onlyvisible --name '^Сохранить\?$' >/dev/null || fail "no name dialog"
-xdotool type --delay 30 "Воин"
+# A Latin name: xdotool types a letter missing from the keyboard map by remapping a key, and
+# the program may see the first such keys before the new map (the preset file's Cyrillic is
+# the business of the preset tests).
+xdotool type --delay 30 "Voin"
 xdotool key Return
 wait_for 10 section || fail "the preset was not saved in $config/sl.ini"
 [ "$(presets | grep -x 'Titul=.*')" = Titul=12 ] || fail "the preset holds another title level"
-[ ! -e /usr/lib/zorvik/sl.ini ] || fail "the preset file went beside the installed program"
+[ ! -e /usr/libexec/zorvik/sl.ini ] || fail "the preset file went beside the installed program"
 quit
 
 echo "second start: the preset is loaded"
@@ -179,7 +182,7 @@ start
 [ "$(stat -c '%i %s' "$data/Shmot.db" "$data/Obkast.db")" = "$before" ] || fail "the player's catalogues were replaced"
 wait_for 10 pools_as levels-1 || fail "the second start does not begin at levels 1 and 1"
 open_preset_menu 4
-xdotool key Down Down Return  # past "Удалять" and the separator to Воин
+xdotool key Down Down Return  # past "Удалять" and the separator to Voin
 wait_for 5 pools_as levels-12 || fail "the loaded preset does not show the saved levels"
 quit
 
@@ -187,7 +190,7 @@ echo "removing the package"
 sums=$(cd "$home" && sha256sum .local/share/zorvik/* .config/zorvik/*)
 apt-get purge -y -qq -o DPkg::Lock::Timeout=300 zorvik >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "purge"; }
 installed=""
-for gone in /usr/bin/zorvik /usr/lib/zorvik /usr/share/zorvik "$desktop"; do
+for gone in /usr/bin/zorvik /usr/libexec/zorvik /usr/share/zorvik "$desktop"; do
   [ ! -e "$gone" ] || fail "$gone is still there after the purge"
 done
 [ "$(cd "$home" && sha256sum .local/share/zorvik/* .config/zorvik/*)" = "$sums" ] || fail "the player's files changed with the purge"
