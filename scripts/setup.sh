@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
           libsqlite3-dev sqlite3 clang libclang-rt-14-dev xvfb xauth x11-utils xdotool imagemagick
-          fonts-dejavu-core fonts-liberation)
+          fonts-dejavu-core fonts-liberation qt6-svg-dev dpkg-dev file lintian appstream
+          desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

@@ -17,6 +17,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/TableListView.h"
 #include "presets/NameDialog.h"
+#include "presets/PresetLocation.h"
 #include "presets/PresetMenu.h"
 #include "sheet/Sheet.h"
 #include <QApplication>
@@ -57,10 +58,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     helpPage_ = addPage(QStringLiteral("TabSheet6"), QStringLiteral("ЧТО и КАК !"));
 
     buildMainPage();
-    presetMenu_ = new PresetMenu(mainPage_,
-                                 PresetStore(QCoreApplication::applicationDirPath() + QStringLiteral("/sl.ini"),
-                                             *sheet_, [this] { ResetSheet(); }),
-                                 this);
+    presetMenu_ = new PresetMenu(
+        mainPage_,
+        PresetStore(presetFilePath(QCoreApplication::applicationDirPath()), *sheet_, [this] { ResetSheet(); }), this);
     nameDialog_ =
         std::make_unique<NameDialog>(this, [this](const QString& name) { presetMenu_->store().SavePreset(name); });
     presetMenu_->setNameDialog(nameDialog_.get());
