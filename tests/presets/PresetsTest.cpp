@@ -1,5 +1,5 @@
 // Presets on the real main window: the menu of "Save & Load", the name dialog and the preset file
-// sl.ini beside the test executable.
+// sl.ini beside the test executable, in a folder of its own.
 #include "platform/ui/Boxes.h"
 #include "presets/NameDialog.h"
 #include "presets/PresetMenu.h"
