@@ -197,6 +197,7 @@ void Sheet::SilaInClick(int stat) {
     edit3_->raise();
     edit3_->setFocus();
     edit3_->setText(decimal(state_.OwnStats[stat]));
+    edit3_->selectAll();  // typing replaces the number
     edit3Stat_ = stat;
 }
 
