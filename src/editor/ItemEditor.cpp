@@ -170,8 +170,11 @@ void ItemEditor::buildPanel(QWidget* page) {
     kind_->setEditable(true);
     kind_->setInsertPolicy(QComboBox::NoInsert);
     kind_->setCompleter(nullptr);
-    // With duplicates allowed, Enter on a typed text picks no entry: only the list chooses.
+    // Only the list chooses a kind. The box would pick the entry a typed text names once
+    // editing finishes (Enter, or the focus leaving it); with duplicates allowed, Enter inserts
+    // nothing either.
     kind_->setDuplicatesEnabled(true);
+    disconnect(kind_->lineEdit(), &QLineEdit::editingFinished, kind_, nullptr);
     kind_->setToolTip(QStringLiteral("Тип шмота (выбирайте из предоставленных)"));
     kind_->addItems({QStringLiteral("Шлем"), QStringLiteral("Амулет"), QStringLiteral("Броня/Роба"),
                      QStringLiteral("Щит"), QStringLiteral("Перчатки"), QStringLiteral("Браслет"),
