@@ -5,6 +5,7 @@
 #include "platform/table/ItemImport.h"
 #include "platform/table/SqliteCatalogue.h"
 #include "platform/table/Table.h"
+#include "platform/ui/FitCaption.h"
 #include "platform/ui/Guard.h"
 #include <QAbstractFileIconProvider>
 #include <QComboBox>
@@ -143,6 +144,7 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
     confirm_->setObjectName(QStringLiteral("Button14"));
     confirm_->setGeometry(8, 203, 75, 25);
     confirm_->setToolTip(QStringLiteral("Добавить новую запись"));
+    widenToCaption(confirm_);
     exit_ = new QPushButton(QStringLiteral("Выход"), this);
     exit_->setObjectName(QStringLiteral("Button13"));
     exit_->setGeometry(88, 203, 75, 25);

@@ -6,6 +6,7 @@
 #include "platform/text/WholeNumber.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/FitCaption.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/UpDown.h"
 #include <QAction>
@@ -76,6 +77,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(geometry);
     b->setToolTip(hint);
+    widenToCaption(b);
     return b;
 }
 
@@ -147,6 +149,7 @@ void ItemEditor::buildTypeLegend(QWidget* page) {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->viewport()->setBackgroundRole(QPalette::Button);
         memo->setBackgroundRole(QPalette::Button);
+        widenToCaption(memo);
     }
     anchor(panel27_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 }
@@ -182,6 +185,7 @@ void ItemEditor::buildPanel(QWidget* page) {
                      QStringLiteral("Кольцо")});
     kind_->setCurrentIndex(-1);
     kind_->setEditText(kindPrompt);
+    widenToCaption(kind_);
     paint(kind_, QPalette::Base, Colours::lilac());
     paint(kind_, QPalette::Button, Colours::lilac());
     // Typed text is no kind: typing over a chosen one leaves none chosen.

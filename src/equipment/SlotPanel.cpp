@@ -1,6 +1,7 @@
 #include "equipment/SlotPanel.h"
 #include "equipment/Requirements.h"
 #include "platform/text/WholeNumber.h"
+#include "platform/ui/FitCaption.h"
 #include "platform/ui/Guard.h"
 #include "sheet/Sheet.h"
 #include <QFrame>
@@ -60,6 +61,7 @@ SlotPanel::SlotPanel(QWidget* page, Sheet& sheet, QWidget* window) : QObject(pag
         auto* slot = new SlotButton(SlotButton::Kind::Item, QString::fromLatin1(place.name),
                                     QString::fromUtf8(place.caption), panel);
         slot->setGeometry(place.geometry);
+        widenToCaption(slot);
         connect(slot, &QPushButton::clicked, this, [this, slot] { guarded(window_, [&] { Mu(slot); }); });
         items_[i] = slot;
     }
@@ -68,6 +70,7 @@ SlotPanel::SlotPanel(QWidget* page, Sheet& sheet, QWidget* window) : QObject(pag
                                     QStringLiteral("Мутатор"), panel);
         // Mut1 at the bottom, Mut10 at the top: the column fills from the bottom up.
         slot->setGeometry(207, 193 - 21 * i, 50, 16);
+        widenToCaption(slot);
         buffs_[i] = slot;
     }
 
