@@ -537,6 +537,47 @@ int main(int argc, char** argv) {
             if (w.itemTable().State() != TableState::Browse) qFatal("the cell was not stored");
         }
         record(QStringLiteral("type a grid cell and store it (Enter)"), items, edits, 0);
+        // A key that reaches the grid itself rather than a cell editor: the first key after a
+        // click on the cell already current, while the editor waits out the double-click time.
+        // The key matches no cell of its column, so a search would read them all; every row is
+        // shown.
+        w.itemTable().setFiltered(false);
+        if (grid->model()->rowCount() != items) qFatal("the grid does not show every row");
+        const int doubleClick = QApplication::doubleClickInterval();
+        QApplication::setDoubleClickInterval(20);
+        for (const auto& [column, action] : {std::pair{20, QStringLiteral("a key reaching the grid, number column")},
+                                             std::pair{0, QStringLiteral("a key reaching the grid, name column")}}) {
+            std::vector<double> keys;
+            // Whatever editor a click asked for opens after the double-click time; it goes
+            // without a change, and the grid settles before the next click.
+            auto closeEditor = [&] {
+                QTest::qWait(40);
+                if (QWidget* editor = QApplication::focusWidget(); editor && editor != grid)
+                    QTest::keyClick(editor, Qt::Key_Escape);
+                QTest::qWait(10);
+            };
+            for (int i = 0; i < 15; ++i) {
+                grid->setFocus();
+                const QModelIndex cell = grid->model()->index(grid->currentIndex().row(), column);
+                const QPoint at = grid->visualRect(cell).center();
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+                closeEditor();
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+                keys.push_back(timed([&] {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
+                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
+                    QApplication::sendEvent(grid, &press);
+                    QApplication::sendEvent(grid, &release);
+                    grid->viewport()->repaint();
+                }));
+                if (QApplication::focusWidget() != grid) qFatal("the key opened a cell editor");
+                closeEditor();
+                if (w.itemTable().State() != TableState::Browse) qFatal("the key changed the row");
+            }
+            record(action, items, keys, 0);
+        }
+        QApplication::setDoubleClickInterval(doubleClick);
+        w.itemTable().setFiltered(true);
         auto* rings = find<QAction>(w, "N15");
         for (int i = 0; i < 10; ++i)
             filters.push_back(timed([&] {

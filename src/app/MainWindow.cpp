@@ -44,6 +44,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     font.setFamilies({QStringLiteral("Liberation Sans"), font.family()});
     font.setPixelSize(11);
     setFont(font);
+    // Menus are windows of their own and take the application's face, not this one.
+    QApplication::setFont(font, "QMenu");
     move(78, 105);
 
     table1_ = Table::open(QStringLiteral("Shmot.db"), TableSchema::items());

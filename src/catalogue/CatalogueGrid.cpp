@@ -78,7 +78,8 @@ std::vector<QLabel*> addLegends(QWidget* page, std::initializer_list<Legend> leg
 }
 
 CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWidget* parent)
-    : QTableView(parent), table_(&table) {
+    : QTableView(parent), table_(&table), names_(QLocale(QLocale::Russian)) {
+    names_.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<int> tableColumns;
     std::vector<bool> numbers;
     QStringList titles;
@@ -95,6 +96,7 @@ CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWid
     model_ = new GridColumnsModel(columns, this);
     model_->setSourceModel(source_);
     setModel(model_);
+    numbers_ = numbers;
     delegate_ = new GridDelegate(columns, numbers, this);
     delegate_->setEnterHandler([this](QWidget* editor) { enterInEditor(editor); });
     setItemDelegate(delegate_);
@@ -141,6 +143,53 @@ int CatalogueGrid::gridColumn(QStringView name) const {
 }
 
 bool CatalogueGrid::contains(const QWidget* w) const { return w && (w == this || isAncestorOf(w)); }
+
+bool CatalogueGrid::inNameOrder(int column) const {
+    return table_ && table_->schema().sortedByName && source_->tableColumn(column) == table_->columnIndex(u"Name");
+}
+
+int CatalogueGrid::firstNameFrom(const QString& prefix) const {
+    const int name = table_->columnIndex(u"Name");
+    int low = 0, high = table_->RecordCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (names_.compare(table_->displayText(middle, name), prefix) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void CatalogueGrid::keyboardSearch(const QString& search) {
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    if (column >= int(numbers_.size()) || numbers_[size_t(column)]) return;
+    if (!inNameOrder(column)) {
+        QTableView::keyboardSearch(search);
+        return;
+    }
+    // As the base search does: keys within the input interval make one text, and the same key
+    // again goes on to the next row it begins; a new text starts after the current row.
+    const bool fresh =
+        search.isEmpty() || !sinceKey_.isValid() || sinceKey_.elapsed() > QApplication::keyboardInputInterval();
+    sinceKey_.start();
+    typed_ = fresh ? search : typed_ + search;
+    if (typed_.isEmpty()) return;
+    const bool sameKey = typed_.size() > 1 && typed_.count(typed_.back()) == typed_.size();
+    const QString prefix = sameKey ? QString(typed_.back()) : typed_;
+    const int rows = table_->RecordCount();
+    const int name = table_->columnIndex(u"Name");
+    auto begins = [&](int row) {
+        return row >= 0 && row < rows && table_->displayText(row, name).startsWith(prefix, Qt::CaseInsensitive);
+    };
+    // The rows a text begins follow each other in name order: from the current row (or the one
+    // after it) if it is one of them, else round to the first.
+    const int from = !current.isValid() ? 0 : current.row() + ((fresh || sameKey) ? 1 : 0);
+    const int first = firstNameFrom(prefix);
+    const int row = from >= first && begins(from) ? from : begins(first) ? first : -1;
+    if (row >= 0) setCurrentIndex(model()->index(row, column));
+}
 
 void CatalogueGrid::followTable() {
     if (!table_) return;

@@ -6,6 +6,7 @@
 #include "platform/text/WholeNumber.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/FitCaption.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/UpDown.h"
 #include <QAction>
@@ -76,6 +77,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(geometry);
     b->setToolTip(hint);
+    widenToCaption(b);
     return b;
 }
 
@@ -147,6 +149,7 @@ void ItemEditor::buildTypeLegend(QWidget* page) {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->viewport()->setBackgroundRole(QPalette::Button);
         memo->setBackgroundRole(QPalette::Button);
+        widenToCaption(memo);
     }
     anchor(panel27_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 }
@@ -170,8 +173,11 @@ void ItemEditor::buildPanel(QWidget* page) {
     kind_->setEditable(true);
     kind_->setInsertPolicy(QComboBox::NoInsert);
     kind_->setCompleter(nullptr);
-    // With duplicates allowed, Enter on a typed text picks no entry: only the list chooses.
+    // Only the list chooses a kind. The box would pick the entry a typed text names once
+    // editing finishes (Enter, or the focus leaving it); with duplicates allowed, Enter inserts
+    // nothing either.
     kind_->setDuplicatesEnabled(true);
+    disconnect(kind_->lineEdit(), &QLineEdit::editingFinished, kind_, nullptr);
     kind_->setToolTip(QStringLiteral("Тип шмота (выбирайте из предоставленных)"));
     kind_->addItems({QStringLiteral("Шлем"), QStringLiteral("Амулет"), QStringLiteral("Броня/Роба"),
                      QStringLiteral("Щит"), QStringLiteral("Перчатки"), QStringLiteral("Браслет"),
@@ -179,6 +185,7 @@ void ItemEditor::buildPanel(QWidget* page) {
                      QStringLiteral("Кольцо")});
     kind_->setCurrentIndex(-1);
     kind_->setEditText(kindPrompt);
+    widenToCaption(kind_);
     paint(kind_, QPalette::Base, Colours::lilac());
     paint(kind_, QPalette::Button, Colours::lilac());
     // Typed text is no kind: typing over a chosen one leaves none chosen.

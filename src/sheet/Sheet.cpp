@@ -200,6 +200,7 @@ void Sheet::SilaInClick(int stat) {
     typingBox_->raise();
     typingBox_->setFocus();
     typingBox_->setText(decimal(character_.OwnStats[stat]));
+    typingBox_->selectAll();  // typing replaces the number
     typedStat_ = stat;
 }
 

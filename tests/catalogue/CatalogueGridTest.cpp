@@ -291,6 +291,63 @@ private Q_SLOTS:
     }
 
     // Escape on the grid gives up the row being edited: the typed value goes, nothing is stored.
+    // A key that reaches the grid itself (the first key after a click on the cell already
+    // current, while its editor waits out the double-click time) looks for a row only in the
+    // name column, where the rows are in name order: the next row whose name it begins, round
+    // to the first. In a number column it moves nothing.
+    void keyReachingTheGrid_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("a letter") << "Амулет силы"
+                                  << "Name"
+                                  << "ш"
+                                  << "Шлем";
+        QTest::newRow("the first of several") << "Шлем"
+                                              << "Name"
+                                              << "К"
+                                              << "Кольцо воды";
+        QTest::newRow("the next of several") << "Кольцо воды"
+                                             << "Name"
+                                             << "к"
+                                             << "Кольцо огня";
+        QTest::newRow("round to the first") << "Кольцо огня"
+                                            << "Name"
+                                            << "к"
+                                            << "Кольцо воды";
+        QTest::newRow("no such name") << "Кольцо воды"
+                                      << "Name"
+                                      << "я"
+                                      << "Кольцо воды";
+        QTest::newRow("a number column") << "Шлем"
+                                         << "TrS"
+                                         << "1"
+                                         << "Шлем";
+    }
+    void keyReachingTheGrid() {
+        QFETCH(QString, from);
+        QFETCH(QString, column);
+        QFETCH(QString, key);
+        QFETCH(QString, to);
+        runSql(shmot(), itemRow(QStringLiteral("Кольцо огня"), {{"Tip", 10}, {"TrS", 1}}));
+        CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
+        g->table().Refresh();
+        g->setFocus();
+        const QModelIndex cell = g->model()->index(gridRow(g, from), g->gridColumn(column));
+        g->setCurrentIndex(cell);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+        typeText(g, key);
+        QCOMPARE(QApplication::focusWidget(), g);  // no editor took the key
+        QCOMPARE(g->table().FieldByName(u"Name").AsString(), to);
+        QCOMPARE(g->currentIndex().column(), g->gridColumn(column));
+        // Where the row stayed, the editor the click asked for opens; it goes unchanged.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        if (QApplication::focusWidget() != g) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(g->table().State(), TableState::Browse);
+        QCOMPARE(g->table().FieldByName(u"Name").AsString(), to);
+    }
+
     void escapeGivesUpTheRow() {
         CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
         QWidget* editor = startEditing(g, gridRow(g, QStringLiteral("Амулет силы")), g->gridColumn(u"TrS"));
