@@ -157,7 +157,8 @@ void MainWindow::buildMainPage() {
 
 void MainWindow::buildTablePages() {
     itemEditor_ = new ItemEditor(editorPage_, *table1_, *itemMenu_, this);
-    importPanel_ = new ImportPanel(editorPage_, *table1_, this);
+    importPanel_ =
+        new ImportPanel(editorPage_, itemEditor_->updateButton(), itemEditor_->coveredByImport(), *table1_, this);
     buffGrid_ = createBuffGrid(*table2_, buffPage_);
     buffMenu_->attachTo(buffGrid_);
     addBuffLegends(buffPage_);

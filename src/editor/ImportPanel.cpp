@@ -36,10 +36,6 @@ const QString ImportPanel::FailureText = QStringLiteral("Неправильна�
 
 namespace {
 
-// What the panel stands in for while it is open.
-const char* const coveredControls[] = {"DBGrid1",     "Button1",     "Button2",      "Button5",      "Button12",
-                                       "StaticText1", "StaticText7", "StaticText14", "StaticText24", "Panel27"};
-
 constexpr int kRepaintMs = 16;  // one frame
 
 // Icons and kinds by what a name is, a folder or a file, and nothing else: the icon theme's
@@ -85,8 +81,9 @@ private:
 
 }
 
-ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
-    : QFrame(editorPage), page_(editorPage), items_(items), window_(window) {
+ImportPanel::ImportPanel(QWidget* editorPage, QPushButton* opener, std::vector<QWidget*> covered, Table& items,
+                         QWidget* window)
+    : QFrame(editorPage), covered_(std::move(covered)), items_(items), window_(window) {
     setObjectName(QStringLiteral("Panel59"));
     setFrameShape(QFrame::NoFrame);
     setGeometry(3, 37, 659, 241);
@@ -189,8 +186,7 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
                 if (previous.isValid()) chooseFile(current);
             });
 
-    if (auto* open = editorPage->findChild<QPushButton*>(QStringLiteral("Button12")))
-        connect(open, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button12Click(); }); });
+    connect(opener, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button12Click(); }); });
 
     fillDrives();
     showFolder(QDir::currentPath());
@@ -303,8 +299,7 @@ void ImportPanel::showFolder(const QString& folder) {
 }
 
 void ImportPanel::setPageControlsHidden(bool hidden) {
-    for (const char* name : coveredControls)
-        if (QWidget* w = page_->findChild<QWidget*>(QString::fromLatin1(name))) w->setHidden(hidden);
+    for (QWidget* w : covered_) w->setHidden(hidden);
 }
 
 void ImportPanel::Button12Click() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAbstractFileIconProvider;
 class QComboBox;
@@ -23,7 +24,8 @@ class Table;
 class ImportPanel : public QFrame {
     Q_OBJECT
 public:
-    ImportPanel(QWidget* editorPage, Table& items, QWidget* window);
+    // Opens on a click of `opener` and hides `covered` while it is open.
+    ImportPanel(QWidget* editorPage, QPushButton* opener, std::vector<QWidget*> covered, Table& items, QWidget* window);
     ~ImportPanel() override;
 
     void Button12Click();
@@ -46,7 +48,7 @@ private:
     void noteTopRow();
     void keepTopRow();
 
-    QWidget* page_;
+    std::vector<QWidget*> covered_;
     Table& items_;
     QWidget* window_;
     bool running_ = false;
