@@ -5,6 +5,7 @@
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
 #include "builds/BuildMenu.h"
+#include "builds/BuildSharing.h"
 #include "catalogue/CatalogueGrid.h"
 #include "catalogue/ItemListMenu.h"
 #include "editor/ImportPanel.h"
@@ -63,6 +64,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     nameDialog_ =
         std::make_unique<NameDialog>(this, [this](const QString& name) { presetMenu_->store().SavePreset(name); });
     presetMenu_->setNameDialog(nameDialog_.get());
+    // The character block: levels, pools, stats, slots and combat values.
+    buildMenu_ = new BuildMenu(mainPage_, QRect(0, 1, 267, 503), this);
+    buildSharing_ =
+        new BuildSharing({*sheet_, *table1_, *table2_, [this] { ResetSheet(); }, presetMenu_->store().path()}, this);
+    buildSharing_->connectTo(*buildMenu_, mainPage_);
     buildTablePages();
     buildHelpPage();
 
