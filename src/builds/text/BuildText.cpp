@@ -72,12 +72,14 @@ const QHash<QString, Target>& targets() {
 }
 
 // A name goes into the text as it is, unless reading it back would change it: then it is
-// written in double quotes with backslash escapes.
+// written in double quotes with backslash escapes. Read without quotes, any blank of a name is a
+// plain space, since web pages and chats hand spaces back as no-break ones; a name that holds
+// another blank is written quoted.
 bool needsQuotes(const QString& name) {
     if (name.isEmpty() || name.front().isSpace() || name.back().isSpace() || name.front() == u'"') return true;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name[i];
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return true;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.isSpace() && c != u' ')) return true;
         if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
             ++i;
             continue;
@@ -110,6 +112,13 @@ QString quoted(const QString& name) {
         }
     }
     return out + QLatin1Char('"');
+}
+
+QString plainBlanks(QStringView value) {
+    QString name = value.toString();
+    for (QChar& c : name)
+        if (c.isSpace()) c = u' ';
+    return name;
 }
 
 QString nameText(const QString& name) { return needsQuotes(name) ? quoted(name) : name; }
@@ -325,7 +334,7 @@ Build read(QStringView text) {
         case Target::Buff: {
             if (value.isEmpty())
                 fail(lineNumber, QStringLiteral("после «%1:» нет названия.").arg(line.first(colon).trimmed()));
-            QString name = value.startsWith(u'"') ? unquoted(value, lineNumber) : value.toString();
+            QString name = value.startsWith(u'"') ? unquoted(value, lineNumber) : plainBlanks(value);
             if (target.kind == Target::Item)
                 b.items[size_t(target.index)] = std::move(name);
             else
