@@ -3,9 +3,12 @@
 // the same data work done the plainest way: the list conditions as plain SQLite queries on the
 // same files.
 #include "app/MainWindow.h"
+#include "builds/BuildFiles.h"
 #include "platform/table/Table.h"
+#include "platform/ui/Boxes.h"
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -269,6 +272,79 @@ double importThroughPanel(const QString& foreign) {
     return ms;
 }
 
+// Builds at this catalogue size: pasting a build that names every slot, opening it from a
+// file, comparing with it, and a spinner step while the comparison window follows. Each takes
+// its median over `repeats`; `record(action, times)` keeps it. The window is left reset.
+void benchBuilds(MainWindow& w, const QString& dir, int repeats,
+                 const std::function<void(const QString&, const std::vector<double>&)>& record) {
+    // The first item of each type for its slots, and ten buffs.
+    Table& items = w.itemTable();
+    const int tipColumn = items.columnIndex(u"Tip"), nameColumn = items.columnIndex(u"Name");
+    std::map<int, QString> byType;
+    for (int row = 0; row < items.RecordCount() && byType.size() < 10; ++row) {
+        const int tip = int(items.cell(row, tipColumn).toDouble());
+        if (!byType.count(tip)) byType[tip] = items.cell(row, nameColumn).toString();
+    }
+    const std::pair<const char*, int> slotTypes[] = {
+        {"Шлем", 1},      {"Амулет", 2},    {"Щит", 4},       {"Тело", 3},      {"Перчатки", 5},
+        {"Пояс", 7},      {"Браслет 1", 6}, {"Браслет 2", 6}, {"Кольцо 1", 10}, {"Кольцо 2", 10},
+        {"Кольцо 3", 10}, {"Кольцо 4", 10}, {"Штаны", 8},     {"Сапоги", 9}};
+    QString text = QStringLiteral(
+        "Зорвик: сборка 1\nТитул: 59\nСтепень: 59\nСила: 200\nЛовкость: 200\nМеткость: 200\n"
+        "Выносливость: 200\nЗемля: 200\nВоздух: 200\nВода: 200\nОгонь: 200\n");
+    for (auto [key, tip] : slotTypes) text += QString::fromUtf8(key) + QStringLiteral(": ") + byType[tip] + u'\n';
+    for (int i = 0; i < 10; ++i)
+        text += QStringLiteral("Мутатор %1: Обкаст %2\n").arg(i + 1).arg(i, 5, 10, QLatin1Char('0'));
+    const QString file = QDir(dir).filePath(QStringLiteral("bench.zorvik"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) != text.toUtf8().size())
+            qFatal("cannot write the build");
+    }
+
+    // A build whose items come off shows its message as a recorded one instead of a box.
+    Boxes::setRecordErrors(true);
+    auto* reset = find<QPushButton>(w, "BtReset");
+    std::vector<double> pastes, opens, compares, steps;
+    // Each over the character the build makes, the costlier reset: every slot is emptied.
+    QGuiApplication::clipboard()->setText(text);
+    find<QAction>(w, "PasteBuild")->trigger();
+    for (int i = 0; i < repeats; ++i) {
+        pastes.push_back(timed([&] { find<QAction>(w, "PasteBuild")->trigger(); }));
+        BuildFiles::queueChoice(file);
+        opens.push_back(timed([&] { find<QAction>(w, "OpenBuild")->trigger(); }));
+    }
+    if (find<QLineEdit>(w, "Edit1")->text() != QLatin1String("59") || find<QPushButton>(w, "Mut10")->isHidden())
+        qFatal("the build was not applied");
+    click(reset);
+    find<QAction>(w, "CompareBuild")->trigger();
+    QWidget* compare = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("CompareWindow")) compare = top;
+    if (!compare) qFatal("no comparison window");
+    auto* fromClipboard = compare->findChild<QPushButton*>(QStringLiteral("CompareFromClipboard"));
+    auto* spinner = find<QWidget>(w, "UpDownS");
+    for (int i = 0; i < repeats; ++i) {
+        compares.push_back(timed([&] {
+            click(fromClipboard);
+            compare->repaint();
+        }));
+        steps.push_back(timed([&] {
+            QTest::mouseClick(spinner, Qt::LeftButton, {},
+                              QPoint(spinner->width() / 2, i % 2 ? spinner->height() - 3 : 3));
+            compare->repaint();
+        }));
+    }
+    if (!Boxes::takeRecordedErrors().isEmpty()) qFatal("a build action failed");
+    Boxes::setRecordErrors(false);
+    compare->close();
+    click(reset);
+    record(QStringLiteral("paste a build (14 items, 10 buffs)"), pastes);
+    record(QStringLiteral("open a build file"), opens);
+    record(QStringLiteral("compare with a build"), compares);
+    record(QStringLiteral("spinner step, comparison open"), steps);
+}
+
 }
 
 int main(int argc, char** argv) {
@@ -385,6 +461,9 @@ int main(int argc, char** argv) {
             click(reset);
         }
         record(QStringLiteral("load a preset"), items, loads, 14 * plainQueries(dir.path(), w));
+
+        benchBuilds(w, dir.path(), repeats,
+                    [&](const QString& action, const std::vector<double>& times) { record(action, items, times, 0); });
 
         // The item grid: scrolling, a cell typed and stored with Enter, and a list filter
         // change while the grid is shown; each with the grid repainted.

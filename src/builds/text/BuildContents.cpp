@@ -14,7 +14,12 @@ QString typeName(int32_t tip) {
 }
 
 // A name as a message shows it: a pasted one may be a whole paragraph.
-QString shown(const QString& name) { return name.size() <= 60 ? name : name.left(60) + QStringLiteral("…"); }
+QString shown(const QString& name) {
+    qsizetype length = 60;
+    if (name.size() <= length) return name;
+    if (name[length - 1].isHighSurrogate()) --length;  // never half a character
+    return name.left(length) + QStringLiteral("…");
+}
 
 bool fits(ItemSlot slot, int32_t tip) {
     const std::span<const ItemSlot> slots = slotsForType(tip);

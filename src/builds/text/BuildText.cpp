@@ -125,9 +125,10 @@ QString nameText(const QString& name) { return needsQuotes(name) ? quoted(name) 
 
 // What a message quotes of a line: enough to find it, not a whole pasted page.
 QString excerpt(QStringView line) {
-    constexpr int Shown = 60;
-    if (line.size() <= Shown) return line.toString();
-    return line.left(Shown).toString() + QStringLiteral("…");
+    qsizetype shown = 60;
+    if (line.size() <= shown) return line.toString();
+    if (line[shown - 1].isHighSurrogate()) --shown;  // never half a character
+    return line.left(shown).toString() + QStringLiteral("…");
 }
 
 [[noreturn]] void fail(int line, const QString& what) {
@@ -197,10 +198,19 @@ QList<QStringView> wordsOf(QStringView text) {
     return words;
 }
 
+// Blanks around a line, and the invisible no-break mark a text may carry where it was cut from
+// a file with a byte order mark.
+QStringView trimmedLine(QStringView line) {
+    auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    while (!line.isEmpty() && blank(line.front())) line = line.sliced(1);
+    while (!line.isEmpty() && blank(line.back())) line.chop(1);
+    return line;
+}
+
 // A line without what chats and forums put around it: quote marks ("> ", also nested) and blanks.
 QStringView bare(QStringView line) {
-    line = line.trimmed();
-    while (line.startsWith(u'>')) line = line.mid(1).trimmed();
+    line = trimmedLine(line);
+    while (line.startsWith(u'>')) line = trimmedLine(line.sliced(1));
     return line;
 }
 
@@ -258,7 +268,6 @@ QString write(const Character& c) {
 }
 
 Build read(QStringView text) {
-    if (text.startsWith(QChar(0xFEFF))) text = text.mid(1);
     Build b;
     bool header = false;
     QHash<int, int> seenAt;  // key identity -> the line that set it

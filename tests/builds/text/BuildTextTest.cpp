@@ -202,6 +202,9 @@ private Q_SLOTS:
         const QString failure = failureOf(u"Зорвик: сборка 1\n"_s + QString(5000, u'ы'));
         QVERIFY(failure.startsWith(u"Строка 2:"_s));
         QVERIFY2(failure.size() < 200, qPrintable(failure));
+        // Cut where a character of two halves begins: the message keeps whole characters.
+        const QString cut = failureOf(u"Зорвик: сборка 1\n"_s + QString(59, u'ы') + u"🜂🜂🜂"_s);
+        QVERIFY2(cut.contains(u'…') && cut.isValidUtf16(), qPrintable(cut));
     }
 
     void namesThatNeedQuotes_data() {
