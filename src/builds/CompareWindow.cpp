@@ -84,14 +84,23 @@ CompareWindow::CompareWindow(Sheet& sheet, const Table& items, const Table& buff
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->horizontalHeader()->setDefaultSectionSize(90);
     for (int row = 0; row < RowCount; ++row)
         for (int column = 0; column < ColumnCount; ++column) {
             auto* item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(row, column, item);
         }
+
+    // All fourteen rows and three columns in view, without scroll bars.
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setFixedSize(
+        table_->verticalHeader()->sizeHint().width() + table_->horizontalHeader()->length() + 2 * table_->frameWidth(),
+        table_->horizontalHeader()->sizeHint().height() + table_->verticalHeader()->length() +
+            2 * table_->frameWidth());
 
     notes_ = new QLabel(QStringLiteral("Выберите, с чем сравнить."), this);
     notes_->setObjectName(QStringLiteral("CompareNotes"));
@@ -103,9 +112,9 @@ CompareWindow::CompareWindow(Sheet& sheet, const Table& items, const Table& buff
     buttons->addWidget(fromPreset);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(table_, 1);
+    layout->addWidget(table_);
     layout->addWidget(notes_);
-    resize(400, 500);
+    layout->addStretch(1);
 
     connect(&sheet_, &Sheet::characterChanged, this, [this] {
         if (isVisible()) showValues();
