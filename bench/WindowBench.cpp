@@ -272,51 +272,62 @@ double importThroughPanel(const QString& foreign) {
     return ms;
 }
 
-// Builds at this catalogue size: pasting a build that names every slot, opening it from a
-// file, comparing with it, and a spinner step while the comparison window follows. Each takes
-// its median over `repeats`; `record(action, times)` keeps it. The window is left reset.
+// Builds at this catalogue size: pasting a build that names every slot, opening one from a
+// file, comparing with one, and a spinner step while the comparison window follows. Each is
+// timed `repeats` times and handed to `record(action, times)`. The window is left reset.
 void benchBuilds(MainWindow& w, const QString& dir, int repeats,
                  const std::function<void(const QString&, const std::vector<double>&)>& record) {
-    // The first item of each type for its slots, and ten buffs.
+    // Two builds that wear every slot, with other items, levels and stats: the first and the
+    // second item of each type, ten buffs each.
     Table& items = w.itemTable();
     const int tipColumn = items.columnIndex(u"Tip"), nameColumn = items.columnIndex(u"Name");
-    std::map<int, QString> byType;
-    for (int row = 0; row < items.RecordCount() && byType.size() < 10; ++row) {
-        const int tip = int(items.cell(row, tipColumn).toDouble());
-        if (!byType.count(tip)) byType[tip] = items.cell(row, nameColumn).toString();
+    std::map<int, QStringList> byType;
+    for (int row = 0; row < items.RecordCount(); ++row) {
+        QStringList& names = byType[int(items.cell(row, tipColumn).toDouble())];
+        if (names.size() < 2) names << items.cell(row, nameColumn).toString();
     }
     const std::pair<const char*, int> slotTypes[] = {
         {"Шлем", 1},      {"Амулет", 2},    {"Щит", 4},       {"Тело", 3},      {"Перчатки", 5},
         {"Пояс", 7},      {"Браслет 1", 6}, {"Браслет 2", 6}, {"Кольцо 1", 10}, {"Кольцо 2", 10},
         {"Кольцо 3", 10}, {"Кольцо 4", 10}, {"Штаны", 8},     {"Сапоги", 9}};
-    QString text = QStringLiteral(
-        "Зорвик: сборка 1\nТитул: 59\nСтепень: 59\nСила: 200\nЛовкость: 200\nМеткость: 200\n"
-        "Выносливость: 200\nЗемля: 200\nВоздух: 200\nВода: 200\nОгонь: 200\n");
-    for (auto [key, tip] : slotTypes) text += QString::fromUtf8(key) + QStringLiteral(": ") + byType[tip] + u'\n';
-    for (int i = 0; i < 10; ++i)
-        text += QStringLiteral("Мутатор %1: Обкаст %2\n").arg(i + 1).arg(i, 5, 10, QLatin1Char('0'));
-    const QString file = QDir(dir).filePath(QStringLiteral("bench.zorvik"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) != text.toUtf8().size())
-            qFatal("cannot write the build");
+    QStringList texts;
+    for (int b = 0; b < 2; ++b) {
+        const int level = b ? 35 : 59, own = b ? 60 : 200;
+        QString text = QStringLiteral("Зорвик: сборка 1\nТитул: %1\nСтепень: %2\n").arg(level).arg(level - 10);
+        for (const char* stat : {"Сила", "Ловкость", "Меткость", "Выносливость", "Земля", "Воздух", "Вода", "Огонь"})
+            text += QStringLiteral("%1: %2\n").arg(QString::fromUtf8(stat)).arg(own);
+        for (auto [key, tip] : slotTypes)
+            text += QString::fromUtf8(key) + QStringLiteral(": ") + byType[tip].value(b) + u'\n';
+        for (int i = 0; i < 10; ++i)
+            text += QStringLiteral("Мутатор %1: Обкаст %2\n").arg(i + 1).arg(10 * b + i, 5, 10, QLatin1Char('0'));
+        texts << text;
     }
+    QStringList files;
+    for (int b = 0; b < 2; ++b) {
+        files << QDir(dir).filePath(QStringLiteral("bench%1.zorvik").arg(b));
+        QFile f(files.back());
+        const QByteArray bytes = texts[b].toUtf8();
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write the build");
+    }
+    auto* edit1 = find<QLineEdit>(w, "Edit1");
+    auto check = [&](int b) {
+        if (edit1->text() != (b ? QLatin1String("35") : QLatin1String("59"))) qFatal("the build was not applied");
+    };
 
     // A build whose items come off shows its message as a recorded one instead of a box.
     Boxes::setRecordErrors(true);
-    auto* reset = find<QPushButton>(w, "BtReset");
     std::vector<double> pastes, opens, compares, steps;
-    // Each over the character the build makes, the costlier reset: every slot is emptied.
-    QGuiApplication::clipboard()->setText(text);
-    find<QAction>(w, "PasteBuild")->trigger();
+    // The first build pasted, the second opened: each replaces the other's character, so every
+    // slot, stat and level changes.
+    QGuiApplication::clipboard()->setText(texts[0]);
     for (int i = 0; i < repeats; ++i) {
         pastes.push_back(timed([&] { find<QAction>(w, "PasteBuild")->trigger(); }));
-        BuildFiles::queueChoice(file);
+        check(0);
+        BuildFiles::queueChoice(files[1]);
         opens.push_back(timed([&] { find<QAction>(w, "OpenBuild")->trigger(); }));
+        check(1);
     }
-    if (find<QLineEdit>(w, "Edit1")->text() != QLatin1String("59") || find<QPushButton>(w, "Mut10")->isHidden())
-        qFatal("the build was not applied");
-    click(reset);
+    click(find<QPushButton>(w, "BtReset"));
     find<QAction>(w, "CompareBuild")->trigger();
     QWidget* compare = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -325,6 +336,7 @@ void benchBuilds(MainWindow& w, const QString& dir, int repeats,
     auto* fromClipboard = compare->findChild<QPushButton*>(QStringLiteral("CompareFromClipboard"));
     auto* spinner = find<QWidget>(w, "UpDownS");
     for (int i = 0; i < repeats; ++i) {
+        QGuiApplication::clipboard()->setText(texts[i % 2]);
         compares.push_back(timed([&] {
             click(fromClipboard);
             compare->repaint();
@@ -338,7 +350,7 @@ void benchBuilds(MainWindow& w, const QString& dir, int repeats,
     if (!Boxes::takeRecordedErrors().isEmpty()) qFatal("a build action failed");
     Boxes::setRecordErrors(false);
     compare->close();
-    click(reset);
+    click(find<QPushButton>(w, "BtReset"));
     record(QStringLiteral("paste a build (14 items, 10 buffs)"), pastes);
     record(QStringLiteral("open a build file"), opens);
     record(QStringLiteral("compare with a build"), compares);

@@ -66,8 +66,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     presetMenu_->setNameDialog(nameDialog_.get());
     // The character block: levels, pools, stats, slots and combat values.
     buildMenu_ = new BuildMenu(mainPage_, QRect(0, 1, 267, 503), this);
-    buildSharing_ =
-        new BuildSharing({*sheet_, *table1_, *table2_, [this] { ResetSheet(); }, presetMenu_->store().path()}, this);
+    buildSharing_ = new BuildSharing({*sheet_, *table1_, *table2_, presetMenu_->store().path()}, this);
     buildSharing_->connectTo(*buildMenu_, mainPage_);
     buildTablePages();
     buildHelpPage();

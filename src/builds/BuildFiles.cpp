@@ -27,7 +27,7 @@ QString folderFile() {
 QString lastFolder() {
     QFile file(folderFile());
     if (file.open(QIODevice::ReadOnly)) {
-        const QString folder = QString::fromUtf8(file.read(4096)).trimmed();
+        const QString folder = QString::fromUtf8(file.read(4096));
         if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
     }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -38,11 +38,17 @@ QString lastFolder() {
 // that asked for it has still succeeded, so nothing is reported.
 void rememberFolderOf(const QString& path) {
     const QString target = folderFile();
+    const QByteArray folder = QFileInfo(path).absolutePath().toUtf8();
     if (target.isEmpty()) return;
+    {
+        QFile current(target);
+        // Writing waits for the disk: only a new folder is written.
+        if (current.open(QIODevice::ReadOnly) && current.read(4096) == folder) return;
+    }
     QDir().mkpath(QFileInfo(target).path());
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QFileInfo(path).absolutePath().toUtf8());
+    file.write(folder);
     file.commit();
 }
 

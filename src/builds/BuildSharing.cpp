@@ -96,15 +96,15 @@ void BuildSharing::compareBuild() {
 }
 
 void BuildSharing::applyBuild(const Build& build) {
-    BuildContents contents = contentsOf(build, w_.items, w_.buffs);
-    w_.resetSheet();
+    const BuildContents contents = contentsOf(build, w_.items, w_.buffs);
+    // What a reset followed by loading the levels and stats, putting on and casting would
+    // leave, made at once: every slot and stat is the build's, so the reset's own round of
+    // recomputations (one per emptied buff slot) would only be undone. One recomputation runs.
     Character& c = w_.sheet.character();
-    c.OwnStats = build.OwnStats;
-    c.items = contents.character.items;
-    c.buffs = contents.character.buffs;
+    c = contents.character;
     const Character applied = c;
-    // The levels last, as a preset load sets them: their change handling computes the pools
-    // from the own stats and recomputes everything, the sweep and the combat values included.
+    // The levels as a preset load sets them: their change handling computes the pools from the
+    // own stats and recomputes everything, the sweep and the combat values included.
     for (auto [edit, level] :
          {std::pair{w_.sheet.titleEdit(), build.Titul}, std::pair{w_.sheet.degreeEdit(), build.Stepen}}) {
         const QSignalBlocker quiet(edit);

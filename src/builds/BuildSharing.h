@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class BuildMenu;
@@ -22,7 +21,6 @@ public:
         Sheet& sheet;
         Table& items;
         Table& buffs;
-        std::function<void()> resetSheet;
         QString presetFile;  // where the presets to compare with are read
     };
     BuildSharing(Wiring wiring, QWidget* window);
@@ -37,9 +35,10 @@ public:
     void openBuild();
     void compareBuild();
 
-    // Makes the build the current character, as loading a preset does and then putting on and
-    // casting what it names. Every name is looked up first, so a catalogue that cannot be read
-    // leaves the character as it was. What could not be applied is listed in one message.
+    // Makes the build the current character, as a reset, loading the levels and stats as a
+    // preset does, putting on and casting would. Every name is looked up first, so a catalogue
+    // that cannot be read leaves the character as it was. What could not be applied is listed
+    // in one message.
     void applyBuild(const Build& build);
 
 private:

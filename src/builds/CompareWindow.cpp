@@ -84,7 +84,10 @@ CompareWindow::CompareWindow(Sheet& sheet, const Table& items, const Table& buff
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Fixed sizes: fitting rows to their contents would measure every row again at each change
+    // of a cell, and the cells change with every step of the character.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setDefaultSectionSize(90);
     for (int row = 0; row < RowCount; ++row)
