@@ -175,7 +175,8 @@ private Q_SLOTS:
         QCOMPARE(errors, QStringList());
     }
 
-    // Copy, reset and paste give back the same character, for characters a player makes.
+    // Copy, reset and paste give back the same character, for characters a player makes; so
+    // does pasting over another character.
     void roundTripOfRandomCharacters() {
         f = std::make_unique<Fixture>(sampleRows(u"Shmot.sql"_s), sampleRows(u"Obkast.sql"_s));
         f->window();
@@ -201,6 +202,11 @@ private Q_SLOTS:
             // The same character, the same text.
             action("CopyBuild")->trigger();
             QCOMPARE(clipboard(), text);
+            // Pasted over another character, it leaves nothing of that one.
+            for (int i = 0; i < 20; ++i) randomAction(random);
+            action("PasteBuild")->trigger();
+            QVERIFY2(character() == before, qPrintable(u"seed %1, over another:\n%2"_s.arg(seed).arg(text)));
+            QCOMPARE(shown(), shownBefore);
         }
         // The walks reached what they are meant to test.
         QVERIFY2(worn > 100 && cast > 100, qPrintable(u"%1 items, %2 buffs"_s.arg(worn).arg(cast)));
