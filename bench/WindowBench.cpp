@@ -3,11 +3,14 @@
 // the same data work done the plainest way: the list conditions as plain SQLite queries on the
 // same files.
 #include "app/MainWindow.h"
+#include "builds/BuildFiles.h"
 #include "builds/history/CharacterHistory.h"
 #include "platform/table/Table.h"
+#include "platform/ui/Boxes.h"
 #include "sheet/Sheet.h"
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -386,6 +389,91 @@ HistoryStepBytes historyBytesPerStep() {
     };
     return {measure(false), measure(true)};
 }
+// Builds at this catalogue size: pasting a build that names every slot, opening one from a
+// file, comparing with one, and a spinner step while the comparison window follows. Each is
+// timed `repeats` times and handed to `record(action, times)`. The window is left reset.
+void benchBuilds(MainWindow& w, const QString& dir, int repeats,
+                 const std::function<void(const QString&, const std::vector<double>&)>& record) {
+    // Two builds that wear every slot, with other items, levels and stats: the first and the
+    // second item of each type, ten buffs each.
+    Table& items = w.itemTable();
+    const int tipColumn = items.columnIndex(u"Tip"), nameColumn = items.columnIndex(u"Name");
+    std::map<int, QStringList> byType;
+    for (int row = 0; row < items.RecordCount(); ++row) {
+        QStringList& names = byType[int(items.cell(row, tipColumn).toDouble())];
+        if (names.size() < 2) names << items.cell(row, nameColumn).toString();
+    }
+    const std::pair<const char*, int> slotTypes[] = {
+        {"Шлем", 1},      {"Амулет", 2},    {"Щит", 4},       {"Тело", 3},      {"Перчатки", 5},
+        {"Пояс", 7},      {"Браслет 1", 6}, {"Браслет 2", 6}, {"Кольцо 1", 10}, {"Кольцо 2", 10},
+        {"Кольцо 3", 10}, {"Кольцо 4", 10}, {"Штаны", 8},     {"Сапоги", 9}};
+    QStringList texts;
+    for (int b = 0; b < 2; ++b) {
+        const int level = b ? 35 : 59, own = b ? 60 : 200;
+        QString text = QStringLiteral("Зорвик: сборка 1\nТитул: %1\nСтепень: %2\n").arg(level).arg(level - 10);
+        for (const char* stat : {"Сила", "Ловкость", "Меткость", "Выносливость", "Земля", "Воздух", "Вода", "Огонь"})
+            text += QStringLiteral("%1: %2\n").arg(QString::fromUtf8(stat)).arg(own);
+        for (auto [key, tip] : slotTypes)
+            text += QString::fromUtf8(key) + QStringLiteral(": ") + byType[tip].value(b) + u'\n';
+        for (int i = 0; i < 10; ++i)
+            text += QStringLiteral("Мутатор %1: Обкаст %2\n").arg(i + 1).arg(10 * b + i, 5, 10, QLatin1Char('0'));
+        texts << text;
+    }
+    QStringList files;
+    for (int b = 0; b < 2; ++b) {
+        files << QDir(dir).filePath(QStringLiteral("bench%1.zorvik").arg(b));
+        QFile f(files.back());
+        const QByteArray bytes = texts[b].toUtf8();
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write the build");
+    }
+    auto* edit1 = find<QLineEdit>(w, "Edit1");
+    auto check = [&](int b) {
+        if (edit1->text() != (b ? QLatin1String("35") : QLatin1String("59"))) qFatal("the build was not applied");
+    };
+
+    // A build whose items come off shows its message as a recorded one instead of a box.
+    Boxes::setRecordErrors(true);
+    std::vector<double> pastes, opens, compares, steps;
+    // The first build pasted, the second opened: each replaces the other's character, so every
+    // slot, stat and level changes.
+    QGuiApplication::clipboard()->setText(texts[0]);
+    for (int i = 0; i < repeats; ++i) {
+        pastes.push_back(timed([&] { find<QAction>(w, "PasteBuild")->trigger(); }));
+        check(0);
+        BuildFiles::queueChoice(files[1]);
+        opens.push_back(timed([&] { find<QAction>(w, "OpenBuild")->trigger(); }));
+        check(1);
+    }
+    click(find<QPushButton>(w, "BtReset"));
+    find<QAction>(w, "CompareBuild")->trigger();
+    QWidget* compare = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("CompareWindow")) compare = top;
+    if (!compare) qFatal("no comparison window");
+    auto* fromClipboard = compare->findChild<QPushButton*>(QStringLiteral("CompareFromClipboard"));
+    auto* spinner = find<QWidget>(w, "UpDownS");
+    for (int i = 0; i < repeats; ++i) {
+        QGuiApplication::clipboard()->setText(texts[i % 2]);
+        compares.push_back(timed([&] {
+            click(fromClipboard);
+            compare->repaint();
+        }));
+        steps.push_back(timed([&] {
+            QTest::mouseClick(spinner, Qt::LeftButton, {},
+                              QPoint(spinner->width() / 2, i % 2 ? spinner->height() - 3 : 3));
+            compare->repaint();
+        }));
+    }
+    if (!Boxes::takeRecordedErrors().isEmpty()) qFatal("a build action failed");
+    Boxes::setRecordErrors(false);
+    compare->close();
+    click(find<QPushButton>(w, "BtReset"));
+    record(QStringLiteral("paste a build (14 items, 10 buffs)"), pastes);
+    record(QStringLiteral("open a build file"), opens);
+    record(QStringLiteral("compare with a build"), compares);
+    record(QStringLiteral("spinner step, comparison open"), steps);
+}
+
 }
 
 int main(int argc, char** argv) {
@@ -506,6 +594,8 @@ int main(int argc, char** argv) {
         const UndoRedoTimes undoRedo = timeUndoRedo(w);
         record(QStringLiteral("undo a step"), items, undoRedo.undo, plainQueries(dir.path(), w));
         record(QStringLiteral("redo a step"), items, undoRedo.redo, plainQueries(dir.path(), w));
+        benchBuilds(w, dir.path(), repeats,
+                    [&](const QString& action, const std::vector<double>& times) { record(action, items, times, 0); });
 
         // The item grid: scrolling, a cell typed and stored with Enter, and a list filter
         // change while the grid is shown; each with the grid repainted.

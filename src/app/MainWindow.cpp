@@ -6,6 +6,7 @@
 #include "buffs/BuffView.h"
 #include "builds/BuildMenu.h"
 #include "builds/CharacterUndo.h"
+#include "builds/BuildSharing.h"
 #include "catalogue/CatalogueGrid.h"
 #include "catalogue/ItemListMenu.h"
 #include "editor/ImportPanel.h"
@@ -66,6 +67,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     nameDialog_ =
         std::make_unique<NameDialog>(this, [this](const QString& name) { presetMenu_->store().SavePreset(name); });
     presetMenu_->setNameDialog(nameDialog_.get());
+    buildSharing_ = new BuildSharing({*sheet_, *table1_, *table2_, presetMenu_->store().path()}, this);
+    buildSharing_->connectTo(*buildMenu_, mainPage_);
     buildTablePages();
     buildHelpPage();
 

@@ -168,6 +168,7 @@ void Sheet::RefreshSheet() {
     for (const auto& step : {steps_.showSlots, steps_.dropUnmetItems, steps_.refilterItems, steps_.refilterBuffs,
                              steps_.showItem, steps_.showBuff})
         if (step) step();
+    Q_EMIT characterChanged();
 }
 
 void Sheet::restoreCharacter(const Character& character) {

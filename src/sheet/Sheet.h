@@ -57,6 +57,10 @@ public:
     void SilaInClick(int stat);
     void Edit3Enter();
 
+Q_SIGNALS:
+    // At the end of every RefreshSheet, for views of the character outside the cascade.
+    void characterChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -597,6 +597,18 @@ bool Table::Locate(QStringView column, const QVariant& value) {
     return false;
 }
 
+std::optional<CatalogueRow> Table::rowByName(QStringView name) const {
+    if (d->schema->uniqueName) {
+        const auto it = d->byName.constFind(folded(name.toString()));
+        if (it == d->byName.cend()) return std::nullopt;
+        return d->rowOf(*it);
+    }
+    const auto& names = d->text[0];
+    for (int s : d->order)
+        if (names[size_t(s)].compare(name, Qt::CaseInsensitive) == 0) return d->rowOf(s);
+    return std::nullopt;
+}
+
 void Table::First() { setCurrentRow(0); }
 
 void Table::MoveBy(int n) {

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The catalogue store: one table of an SQLite catalogue file read into memory, with a cursor
@@ -102,6 +103,10 @@ public:
     // Whether any row (whatever the filter) has `value` in `column`, text compared without regard
     // to letter case. O(1) for the item table's Name.
     bool Locate(QStringView column, const QVariant& value);
+    // The stored values of the row Locate finds by Name (the first in the table's order, letter
+    // case aside, whatever the filter); none when there is none. Moves and settles nothing, so
+    // a build can be read while the lists keep their rows.
+    std::optional<CatalogueRow> rowByName(QStringView name) const;
 
     void First();
     void MoveBy(int n);

@@ -7,6 +7,7 @@ namespace {
 std::deque<bool> queuedAnswers;
 bool recording = false;
 QStringList recorded;
+QStringList recordedInformation;
 int errorCount = 0;
 }
 
@@ -41,14 +42,30 @@ bool confirm(QWidget* parent, const QString& question) {
     return box.clickedButton() == yes;
 }
 
+void showInformation(QWidget* parent, const QString& title, const QString& message) {
+    if (recording) {
+        recordedInformation << message;
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("InformationBox"));
+    box.exec();
+}
+
 void queueAnswer(bool yes) { queuedAnswers.push_back(yes); }
 void setRecordErrors(bool on) {
     recording = on;
     recorded.clear();
+    recordedInformation.clear();
 }
 QStringList takeRecordedErrors() {
     QStringList out;
     out.swap(recorded);
+    return out;
+}
+QStringList takeRecordedInformation() {
+    QStringList out;
+    out.swap(recordedInformation);
     return out;
 }
 
