@@ -10,8 +10,10 @@
 #include "editor/ItemEditor.h"
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
+#include "platform/table/ParadoxConversion.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
+#include "platform/ui/Boxes.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/TableListView.h"
 #include "presets/NameDialog.h"
@@ -43,6 +45,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     move(78, 105);
 
+    // Catalogues kept as Paradox tables become SQLite catalogues first; the player is told once
+    // the window is up.
+    const std::vector<ParadoxConversion> converted = convertParadoxCatalogues(
+        {{QStringLiteral("Shmot.db"), &TableSchema::items()}, {QStringLiteral("Obkast.db"), &TableSchema::buffs()}});
     table1_ = Table::open(QStringLiteral("Shmot.db"), TableSchema::items());
     table2_ = Table::open(QStringLiteral("Obkast.db"), TableSchema::buffs());
 
@@ -87,6 +93,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // program starts, so the player can mend it in the editor.
     guarded(this, [&] { ResetSheet(); });
     guarded(this, [&] { presetMenu_->RebuildPresetMenu(); });
+    if (!converted.empty()) {
+        QString details;
+        const QString message = conversionMessage(converted, &details);
+        QMetaObject::invokeMethod(
+            this, [this, message, details] { Boxes::showInfo(this, message, details); }, Qt::QueuedConnection);
+    }
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,12 +1,20 @@
 #include "platform/ui/Boxes.h"
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <deque>
 
 namespace {
 std::deque<bool> queuedAnswers;
 bool recording = false;
 QStringList recorded;
+QStringList recordedInfo;
 int errorCount = 0;
 }
 
@@ -41,11 +49,51 @@ bool confirm(QWidget* parent, const QString& question) {
     return box.clickedButton() == yes;
 }
 
+void showInfo(QWidget* parent, const QString& message, const QString& details) {
+    if (recording) {
+        recordedInfo << (details.isEmpty() ? message : message + QStringLiteral("\n\n") + details);
+        return;
+    }
+    // Not a QMessageBox: its details button speaks only English.
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("InfoBox"));
+    box.setWindowTitle(QStringLiteral("Зорвик"));
+    auto* icon = new QLabel;
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box).pixmap(size, size));
+    icon->setAlignment(Qt::AlignTop);
+    auto* text = new QLabel(message);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addLayout(row);
+    if (!details.isEmpty()) {
+        auto* list = new QPlainTextEdit(details);
+        list->setObjectName(QStringLiteral("InfoDetails"));
+        list->setReadOnly(true);
+        list->setLineWrapMode(QPlainTextEdit::NoWrap);
+        layout->addWidget(list);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    box.exec();
+}
+
 void queueAnswer(bool yes) { queuedAnswers.push_back(yes); }
 void setRecordErrors(bool on) {
     recording = on;
     recorded.clear();
+    recordedInfo.clear();
 }
+QStringList takeRecordedInfo() {
+    QStringList out;
+    out.swap(recordedInfo);
+    return out;
+}
+
 QStringList takeRecordedErrors() {
     QStringList out;
     out.swap(recorded);
