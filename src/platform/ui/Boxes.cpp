@@ -63,6 +63,9 @@ void showInfo(QWidget* parent, const QString& message, const QString& details) {
     icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box).pixmap(size, size));
     icon->setAlignment(Qt::AlignTop);
     auto* text = new QLabel(message);
+    text->setTextFormat(Qt::PlainText);  // names from a file are no markup
+    text->setWordWrap(true);
+    text->setMinimumWidth(480);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* row = new QHBoxLayout;
     row->addWidget(icon);
