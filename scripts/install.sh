@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# install.sh EXECUTABLE FOLDER: lays out a program folder: the program and its Paradox reader. The sample catalogues are made from
-# data/*.sql only where the folder has none, so a player's own catalogues are never replaced.
+# install.sh EXECUTABLE FOLDER: lays out a program folder: the program, its Paradox reader and
+# the sample catalogues, made from data/*.sql only where the folder has none, so a player's own
+# catalogues are never replaced.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exe=$1 dest=$2
