@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -42,8 +43,13 @@ public:
         buffer_ += text;
         buffer_ += '\n';
     }
+    void beginRecord() {
+        recordStart_ = buffer_.size();
+        buffer_ += 'r';
+    }
     void endRecord() {
         buffer_ += '\n';
+        recordStart_ = std::string::npos;
         if (buffer_.size() >= kChunk) flush();
     }
     void flush() {
@@ -66,6 +72,9 @@ public:
     }
 
     [[noreturn]] void error(const char* code, long long a = 0, long long b = 0) {
+        // An error stands in place of the record it was met in.
+        if (recordStart_ != std::string::npos) buffer_.resize(recordStart_);
+        recordStart_ = std::string::npos;
         buffer_ += "error ";
         buffer_ += code;
         buffer_ += ' ';
@@ -81,6 +90,7 @@ private:
     static constexpr size_t kChunk = 64 * 1024;
     DumpSink& sink_;
     std::string buffer_;
+    size_t recordStart_ = std::string::npos;  // where the record being written begins
 };
 
 // pxlib's errors end up here; what it says is only for its own log, so the dump remembers
@@ -88,10 +98,56 @@ private:
 void onPxError(pxdoc_t*, int level, const char*, void* data) {
     if (level != PX_Warning) *static_cast<bool*>(data) = true;
 }
-// Zeroed memory: pxlib reads parts of its block index it never wrote when a chain is short.
-void* pxAlloc(pxdoc_t*, size_t size, const char*) { return std::calloc(1, size ? size : 1); }
-void* pxRealloc(pxdoc_t*, void* mem, size_t size, const char*) { return std::realloc(mem, size ? size : 1); }
-void pxFree(pxdoc_t*, void* mem) { std::free(mem); }
+
+// Everything pxlib allocates for one dump, freed with the dump: pxlib forgets some of its
+// blocks (the stream of a file it did not open itself, memory on its error paths). Zeroed,
+// because pxlib reads parts of its block index it never wrote when a chain is short; and
+// bounded, so that a table asking for much ends as "memory" rather than by the system's limit.
+class Arena {
+public:
+    static constexpr size_t kLimit = size_t(64) << 20;
+    ~Arena() {
+        for (auto& [block, size] : blocks_) std::free(block);
+    }
+    void* allocate(size_t size) {
+        if (size > kLimit - used_) return nullptr;
+        void* block = std::calloc(1, size ? size : 1);
+        if (block) {
+            blocks_[block] = size;
+            used_ += size;
+        }
+        return block;
+    }
+    void* reallocate(void* old, size_t size) {
+        if (!old) return allocate(size);
+        const auto at = blocks_.find(old);
+        if (at == blocks_.end()) return nullptr;
+        if (size > at->second && size - at->second > kLimit - used_) return nullptr;
+        void* block = std::realloc(old, size ? size : 1);
+        if (!block) return nullptr;
+        used_ = used_ - at->second + size;
+        blocks_.erase(at);
+        blocks_[block] = size;
+        return block;
+    }
+    void release(void* block) {
+        const auto at = blocks_.find(block);
+        if (at == blocks_.end()) return;
+        used_ -= at->second;
+        blocks_.erase(at);
+        std::free(block);
+    }
+
+private:
+    std::unordered_map<void*, size_t> blocks_;
+    size_t used_ = 0;
+};
+
+Arena* arena = nullptr;  // the running dump's; the reader dumps one table at a time
+
+void* pxAlloc(pxdoc_t*, size_t size, const char*) { return arena->allocate(size); }
+void* pxRealloc(pxdoc_t*, void* mem, size_t size, const char*) { return arena->reallocate(mem, size); }
+void pxFree(pxdoc_t*, void* mem) { arena->release(mem); }
 
 bool readAt(int fd, void* into, size_t size, off_t at) {
     auto* p = static_cast<unsigned char*>(into);
@@ -146,10 +202,11 @@ struct Block {
 
 class Dump {
 public:
-    Dump(int fd, DumpSink& sink) : fd_(fd), out_(sink) {}
+    Dump(int fd, DumpSink& sink) : fd_(fd), out_(sink) { arena = &arena_; }
     ~Dump() {
         if (doc_) PX_delete(doc_);
         if (file_) std::fclose(file_);
+        arena = nullptr;
     }
 
     void run() {
@@ -319,7 +376,7 @@ private:
     }
 
     void writeRecord(char* data, int recno) {
-        out_.put('r');
+        out_.beginRecord();
         int offset = 0;
         for (int i = 0; i < fields_; ++i) {
             const pxfield_t* f = PX_get_field(doc_, i);
@@ -372,6 +429,8 @@ private:
                 break;
             }
             case pxfBCD: {
+                // pxlib loses its buffer when the digits in the value are not the field's.
+                if (cell[0] != 0 && (cell[0] & 0x3f) != f->px_fdc) out_.error("value", recno + 1, i + 1);
                 char* text = nullptr;
                 const int got = PX_get_data_bcd(doc_, reinterpret_cast<unsigned char*>(cell), f->px_fdc, &text);
                 if (got == 0) {
@@ -392,6 +451,7 @@ private:
         out_.endRecord();
     }
 
+    Arena arena_;  // first in, last out: pxlib's memory outlives the document
     int fd_;
     Output out_;
     pxdoc_t* doc_ = nullptr;
