@@ -1,11 +1,13 @@
 #include "paradox-reader/ParadoxDump.h"
 #include "paradox-reader/Pxlib.h"
 #include "paradox-reader/ReaderFormat.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +147,54 @@ private:
 
 Arena* arena = nullptr;  // the running dump's; the reader dumps one table at a time
 
+// The file as pxlib reads it once it is open: pxlib seeks to a record's block and then to the
+// record, for every record, and through stdio each of those costs a system call or two. A
+// window of the file in memory, larger than any block, serves both.
+class Window {
+public:
+    Window(int fd, off_t size) : fd_(fd), size_(size), bytes_(kSize) {}
+    size_t read(void* into, size_t n) {
+        auto* out = static_cast<char*>(into);
+        size_t done = 0;
+        while (done < n && pos_ < size_) {
+            if (pos_ < start_ || pos_ >= start_ + off_t(filled_)) {
+                const ssize_t got = pread(fd_, bytes_.data(), kSize, pos_);
+                if (got <= 0) break;
+                start_ = pos_;
+                filled_ = size_t(got);
+            }
+            const size_t from = size_t(pos_ - start_);
+            const size_t take = std::min(n - done, filled_ - from);
+            std::memcpy(out + done, bytes_.data() + from, take);
+            done += take;
+            pos_ += off_t(take);
+        }
+        return done;
+    }
+    int seek(long offset, int whence) {
+        const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? pos_ : size_;
+        if (offset < 0 && off_t(-offset) > base) return -1;
+        pos_ = base + offset;
+        return 0;
+    }
+    long tell() const { return long(pos_); }
+
+private:
+    static constexpr size_t kSize = 64 * 1024;
+    int fd_;
+    off_t size_;
+    off_t pos_ = 0;
+    off_t start_ = 0;
+    size_t filled_ = 0;
+    std::vector<char> bytes_;
+};
+
+Window* window = nullptr;  // the running dump's
+
+size_t windowRead(pxdoc_t*, pxstream_t*, size_t n, void* into) { return window->read(into, n); }
+int windowSeek(pxdoc_t*, pxstream_t*, long offset, int whence) { return window->seek(offset, whence); }
+long windowTell(pxdoc_t*, pxstream_t*) { return window->tell(); }
+
 void* pxAlloc(pxdoc_t*, size_t size, const char*) { return arena->allocate(size); }
 void* pxRealloc(pxdoc_t*, void* mem, size_t size, const char*) { return arena->reallocate(mem, size); }
 void pxFree(pxdoc_t*, void* mem) { arena->release(mem); }
@@ -207,6 +257,7 @@ public:
         if (doc_) PX_delete(doc_);
         if (file_) std::fclose(file_);
         arena = nullptr;
+        window = nullptr;
     }
 
     void run() {
@@ -278,7 +329,13 @@ private:
             close(copy);
             out_.error("open", errno);
         }
+
         if (PX_open_fp(doc_, file_) < 0 || pxFailed_ || !doc_->px_head) out_.error("pxlib");
+        window_ = std::make_unique<Window>(fd_, fileSize_);
+        window = window_.get();
+        doc_->read = windowRead;
+        doc_->seek = windowSeek;
+        doc_->tell = windowTell;
         const pxhead_t* head = doc_->px_head;
         // pxlib read the same bytes; a disagreement means it took them otherwise.
         if (head->px_recordsize != int(recordSize_) || head->px_numfields != fields_ || head->px_numrecords != records_)
@@ -456,6 +513,7 @@ private:
     Output out_;
     pxdoc_t* doc_ = nullptr;
     FILE* file_ = nullptr;
+    std::unique_ptr<Window> window_;
     bool pxFailed_ = false;
     off_t fileSize_ = 0;
     unsigned recordSize_ = 0;
