@@ -317,6 +317,7 @@ private:
         if (off_t(headerSize_ + uint64_t(fileBlocks_) * blockSize_) > fileSize_) out_.error("truncated", fileBlocks_);
         records_ = records;
         fields_ = fields;
+        version_ = version;
     }
 
     void openWithPxlib() {
@@ -363,6 +364,14 @@ private:
             sum += length;
         }
         if (sum != int(recordSize_)) out_.error("recordsize", recordSize_, sum);
+        // After them a pointer, one pointer a field, then the table's name in a fixed room:
+        // pxlib copies it as a C string, so it must end within that room.
+        const size_t nameAt = fieldInfo_ + size_t(fields_) * 2 + 4 + size_t(fields_) * 4;
+        const size_t room = version_ == 12 ? 261 : 79;
+        std::vector<char> name(room);
+        if (nameAt + room > headerSize_ || !readAt(fd_, name.data(), room, off_t(nameAt)) ||
+            std::memchr(name.data(), 0, room) == nullptr)
+            out_.error("header");
     }
 
     // Follows the chain of data blocks from the first one, as pxlib does, and checks each on
@@ -524,6 +533,7 @@ private:
     size_t blockSize_ = 0;
     int perBlock_ = 0;
     int fields_ = 0;
+    int version_ = 0;
     int32_t records_ = 0;
     int codePage_ = 0;
     std::vector<int> types_;
