@@ -186,6 +186,8 @@ void ParadoxCatalogueTest::refusesDamagedFiles_data() {
                                            << "это не таблица Paradox, а её индекс или другой служебный файл";
     QTest::newRow("field of impossible length") << "field"
                                                 << "в заголовке повреждено описание поля 2";
+    QTest::newRow("table name without its end") << "name"
+                                                << "заголовок таблицы Paradox повреждён";
 }
 
 void ParadoxCatalogueTest::refusesDamagedFiles() {
@@ -205,6 +207,8 @@ void ParadoxCatalogueTest::refusesDamagedFiles() {
     if (damage == QLatin1String("encrypted")) patchFile(path, 0x25, le32(0x12345678));
     if (damage == QLatin1String("kind 1")) patchFile(path, 4, QByteArray(1, '\1'));
     if (damage == QLatin1String("field")) patchFile(path, 0x78 + 2, le16(kNumber | (5 << 8)));
+    // The name's room of a version 7 table, after two field descriptions and three pointers.
+    if (damage == QLatin1String("name")) patchFile(path, 0x78 + 2 * 2 + 4 + 2 * 4, QByteArray(261, 'x'));
     QCOMPARE(readAll(path), QStringList{QStringLiteral("FAIL ") + reason});
 }
 
