@@ -61,12 +61,15 @@ endforeach()
 
 add_custom_target(zorvik_package_files ALL DEPENDS ${samples} ${icons} ${compressed})
 
-install(TARGETS zorvik RUNTIME DESTINATION libexec/zorvik)
+# The program and the reader of Paradox tables, which it starts from its own folder.
+install(TARGETS zorvik zorvik-paradox-reader RUNTIME DESTINATION libexec/zorvik)
 # What strip leaves: the compiler's version notes, of no use to anyone running the program.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment --remove-section=.note
-                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/zorvik/zorvik\" COMMAND_ERROR_IS_FATAL ANY)
+    foreach(program zorvik zorvik-paradox-reader)
+      execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment --remove-section=.note
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/zorvik/\${program}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
   endif()")
 install(PROGRAMS ${packaging}/zorvik DESTINATION bin)
 install(FILES ${samples} DESTINATION share/zorvik)

@@ -5,16 +5,18 @@
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
 #include "builds/BuildMenu.h"
-#include "builds/CharacterUndo.h"
 #include "builds/BuildSharing.h"
+#include "builds/CharacterUndo.h"
 #include "catalogue/CatalogueGrid.h"
 #include "catalogue/ItemListMenu.h"
 #include "editor/ImportPanel.h"
 #include "editor/ItemEditor.h"
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
+#include "platform/table/ParadoxConversion.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
+#include "platform/ui/Boxes.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/TableListView.h"
 #include "presets/NameDialog.h"
@@ -49,6 +51,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QApplication::setFont(font, "QMenu");
     move(78, 105);
 
+    // Catalogues kept as Paradox tables become SQLite catalogues first; the player is told once
+    // the window is up.
+    const std::vector<ParadoxConversion> converted = convertParadoxCatalogues(
+        {{QStringLiteral("Shmot.db"), &TableSchema::items()}, {QStringLiteral("Obkast.db"), &TableSchema::buffs()}});
     table1_ = Table::open(QStringLiteral("Shmot.db"), TableSchema::items());
     table2_ = Table::open(QStringLiteral("Obkast.db"), TableSchema::buffs());
 
@@ -96,6 +102,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     guarded(this, [&] { presetMenu_->RebuildPresetMenu(); });
     // The start-up state is where undoing ends.
     new CharacterUndo(*sheet_, buildMenu_->undo(), buildMenu_->redo(), this);
+    if (!converted.empty()) {
+        QString details;
+        const QString message = conversionMessage(converted, &details);
+        QMetaObject::invokeMethod(
+            this,
+            [this, message, details] { Boxes::showInformation(this, QStringLiteral("Зорвик"), message, details); },
+            Qt::QueuedConnection);
+    }
 }
 
 MainWindow::~MainWindow() = default;

@@ -43,7 +43,13 @@ ImportOutcome importItems(Table& items, const QString& path, const ImportProgres
     try {
         // Another copy of the program may have added names since the catalogue was read.
         items.Refresh();
-        const auto foreign = ForeignCatalogue::open(path);
+        // A Paradox table comes from a reader process; while it has nothing new, the caller
+        // is told the last row again so that a window keeps painting.
+        int lastRecNo = 0;
+        QString lastName;
+        const auto foreign = ForeignCatalogue::open(path, [&] {
+            if (progress) progress(lastRecNo, count, lastName);
+        });
         out.count = count = foreign->RecordCount();
         if (progress) progress(0, out.count, QString());
         const int width = items.schema().columns[0].width;
@@ -74,7 +80,9 @@ ImportOutcome importItems(Table& items, const QString& path, const ImportProgres
                 inBatch.insert(std::move(key));
             }
             ++out.handled;
-            if (progress) progress(foreign->RecNo(), out.count, full);
+            lastRecNo = foreign->RecNo();
+            lastName = full;
+            if (progress) progress(lastRecNo, out.count, full);
             if (!batch.empty() && (batchAge.elapsed() >= kBatchMs || batch.size() >= kBatchRows)) {
                 store();
                 inBatch.clear();

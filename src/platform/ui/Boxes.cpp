@@ -1,6 +1,13 @@
 #include "platform/ui/Boxes.h"
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <deque>
 
 namespace {
@@ -42,13 +49,39 @@ bool confirm(QWidget* parent, const QString& question) {
     return box.clickedButton() == yes;
 }
 
-void showInformation(QWidget* parent, const QString& title, const QString& message) {
+void showInformation(QWidget* parent, const QString& title, const QString& message, const QString& details) {
     if (recording) {
-        recordedInformation << message;
+        recordedInformation << (details.isEmpty() ? message : message + QStringLiteral("\n\n") + details);
         return;
     }
-    QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, parent);
+    // Not a QMessageBox: its details button speaks only English.
+    QDialog box(parent);
     box.setObjectName(QStringLiteral("InformationBox"));
+    box.setWindowTitle(title);
+    auto* icon = new QLabel;
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box).pixmap(size, size));
+    icon->setAlignment(Qt::AlignTop);
+    auto* text = new QLabel(message);
+    text->setTextFormat(Qt::PlainText);  // names from a file are no markup
+    text->setWordWrap(true);
+    text->setMinimumWidth(480);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addLayout(row);
+    if (!details.isEmpty()) {
+        auto* list = new QPlainTextEdit(details);
+        list->setObjectName(QStringLiteral("InfoDetails"));
+        list->setReadOnly(true);
+        list->setLineWrapMode(QPlainTextEdit::NoWrap);
+        layout->addWidget(list);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
     box.exec();
 }
 

@@ -14,7 +14,9 @@ class QWidget;
 namespace Boxes {
 void showError(QWidget* parent, const QString& message);
 bool confirm(QWidget* parent, const QString& question);
-void showInformation(QWidget* parent, const QString& title, const QString& message);
+// An information box with one OK button; a long `details` text is shown below the message in a
+// field of its own that scrolls.
+void showInformation(QWidget* parent, const QString& title, const QString& message, const QString& details = QString());
 
 // How many error boxes have been shown (or recorded) so far: a caller can tell whether a call
 // ended in one.
@@ -24,5 +26,7 @@ int errorsShown();
 void queueAnswer(bool yes);
 void setRecordErrors(bool on);
 QStringList takeRecordedErrors();
+// While recording, information boxes are only noted too: the message, and the details after a
+// blank line when there are any.
 QStringList takeRecordedInformation();
 }
