@@ -186,7 +186,7 @@ void SqliteCatalogue::failWrite(int rc) const {
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH: reason = QStringLiteral("файл или его папка доступны только для чтения"); break;
+    case SQLITE_AUTH: reason = readOnlyReason(path_); break;
     case SQLITE_FULL: reason = QStringLiteral("на диске нет места"); break;
     case SQLITE_CONSTRAINT:
         reason = QStringLiteral("запись с таким именем уже есть (её могла добавить другая копия программы)");
@@ -195,7 +195,7 @@ void SqliteCatalogue::failWrite(int rc) const {
         // A journal that cannot be made in a write-protected folder shows up as an I/O error.
         if (sqlite3_system_errno(db_) == EACCES || sqlite3_system_errno(db_) == EROFS ||
             sqlite3_system_errno(db_) == EPERM)
-            reason = QStringLiteral("файл или его папка доступны только для чтения");
+            reason = readOnlyReason(path_);
         else
             reason = sqliteReason(db_, rc);
         break;

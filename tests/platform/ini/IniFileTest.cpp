@@ -1,6 +1,7 @@
 #include "platform/Failure.h"
 #include "platform/ini/IniFile.h"
 #include "support/Immutable.h"
+#include "support/TmpfsMount.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QTest>
 #include <csignal>
 #include <functional>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -45,25 +45,6 @@ QString failureOf(const std::function<void()>& action) {
     }
     return {};
 }
-
-// A small tmpfs mounted over a folder for the length of a test; needs CAP_SYS_ADMIN.
-class TmpfsMount {
-public:
-    TmpfsMount(const QString& folder, const QByteArray& options) : folder_(QFile::encodeName(folder)) {
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~TmpfsMount() {
-        if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    bool remountReadOnly() {
-        return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    QByteArray folder_;
-    bool mounted_ = false;
-};
 
 const QByteArray sample =
     "; presets\r\n"

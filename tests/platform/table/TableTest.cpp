@@ -2,6 +2,7 @@
 #include "platform/Failure.h"
 #include "platform/table/Table.h"
 #include "support/Immutable.h"
+#include "support/TmpfsMount.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -492,6 +493,27 @@ private Q_SLOTS:
         }
         chmod(QFile::encodeName(scratch.path()).constData(), 0700);
         QCOMPARE(query(path, QStringLiteral("SELECT group_concat(Name) FROM Shmot")), u8("a,b"));
+    }
+
+    // A disk mounted read-only is named as the reason, not the file or its folder.
+    void readOnlyDisk() {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(folder));
+        TmpfsMount tmpfs(folder, "size=1m");
+        if (!tmpfs.mounted()) QSKIP("mounting a small tmpfs needs CAP_SYS_ADMIN");
+        const QString path = make(folder + QStringLiteral("/Shmot.db"), TableSchema::items(),
+                                  {insert(QStringLiteral("Shmot"), u8("a"), {})});
+        QVERIFY(tmpfs.remountReadOnly());
+        auto t = Table::open(path, TableSchema::items());
+        t->Insert();
+        t->FieldByName(u"Name").setString(u8("b"));
+        QString message = failureOf([&] { t->Post(); });
+        QVERIFY2(message.contains(u8("диск доступен только для чтения")), qPrintable(message));
+        t->Cancel();
+        message = failureOf([&] { t->Delete(); });
+        QVERIFY2(message.contains(u8("диск доступен только для чтения")), qPrintable(message));
+        QCOMPARE(names(*t), QStringList{u8("a")});
     }
 };
 
