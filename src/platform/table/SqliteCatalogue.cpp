@@ -3,6 +3,7 @@
 #include "platform/table/SqliteReason.h"
 #include "platform/table/SqliteStatement.h"
 #include "platform/table/Table.h"
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
@@ -15,6 +16,18 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+
+// Waiting for another copy's transaction: SQLite's own wait sleeps ever longer, up to 100 ms a
+// time, and a copy that writes row after row leaves the file free only for moments between its
+// transactions, which such long sleeps mostly miss. Looking again every millisecond for the same
+// two seconds takes its turn in one of those moments.
+int waitBriefly(void* since, int attempt) {
+    auto* timer = static_cast<QElapsedTimer*>(since);
+    if (attempt == 0) timer->start();
+    if (timer->elapsed() >= kBusyTimeoutMs) return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
 
 QString fromSqlite(const unsigned char* text, int bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
@@ -83,7 +96,7 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     // ever used by the thread that opened it, so it needs no lock of its own.
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) c->failOpen(sqliteReason(nullptr, rc));
-    sqlite3_busy_timeout(c->db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(c->db_, waitBriefly, &c->busySince_);
     // A large import touches most pages of the name index in every batch; a cache that holds
     // them keeps SQLite from spilling and re-reading them.
     sqlite3_exec(c->db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Failure.h"
+#include <QElapsedTimer>
 #include <QMultiHash>
 #include <QString>
 #include <cstdint>
@@ -114,6 +115,7 @@ private:
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
     sqlite3_stmt* count_ = nullptr;
+    QElapsedTimer busySince_;  // when the current wait for another connection began
     int64_t loadedVersion_ = -1;
     int64_t namesVersion_ = -1;                  // the data_version fileNames_ were read at; -1: none kept
     bool namesInUse_ = false;                    // within the current write, fileNames_ rather than memory decide
