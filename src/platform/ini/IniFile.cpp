@@ -31,18 +31,19 @@ struct Encoding {
     }
 };
 
-// Windows-1251 is a single-byte code page: a line that decodes to another length than its bytes
-// means a broken codec. In UTF-8 bytes that are no character decode to U+FFFD.
+// Each line is decoded alone, so that a character cut short at a line's end cannot swallow the
+// next line. Windows-1251 is a single-byte code page: a line that decodes to another length than
+// its bytes means a broken codec. In UTF-8 bytes that are no character decode to U+FFFD.
 class Decoder {
 public:
-    explicit Decoder(Encoding encoding)
-        : utf8_(encoding.utf8), decoder_(utf8_ ? QStringDecoder(QStringConverter::Utf8) : QStringDecoder(codePage)) {
+    explicit Decoder(Encoding encoding) : utf8_(encoding.utf8), decoder_(codePage) {
         if (!decoder_.isValid())
             throw Failure(QStringLiteral("Кодировка Windows-1251 недоступна: файл наборов не прочитать."));
     }
     QString operator()(QByteArrayView bytes) {
+        if (utf8_) return QString::fromUtf8(bytes);
         QString text = decoder_.decode(bytes);
-        if (!utf8_ && text.size() != bytes.size())
+        if (text.size() != bytes.size())
             throw Failure(QStringLiteral("Кодировка Windows-1251 работает неверно: файл наборов не прочитать."));
         return text;
     }

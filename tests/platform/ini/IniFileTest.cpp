@@ -256,6 +256,10 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 with its mark") << bom + "[" + voin8 + "]\r\nTitul=12\r\nS=5\r\n[" + mag8 + "]\r\nS=3\r\n"
                                              << bom + "[" + voin8 + "]\r\nTitul=30\r\nS=5\r\nl=2\r\n[" + mag8 +
                                                     "]\r\nS=3\r\n[" + luchnik8 + "]\r\nS=1\r\n";
+        QTest::newRow("UTF-8, a character cut short at a line's end")
+            << bom + "\xF0\r\n[" + voin8 + "]\r\nTitul=12\r\nS=5\r\n[" + mag8 + "]\r\nS=3\r\n"
+            << bom + "\xF0\r\n[" + voin8 + "]\r\nTitul=30\r\nS=5\r\nl=2\r\n[" + mag8 + "]\r\nS=3\r\n[" + luchnik8 +
+                   "]\r\nS=1\r\n";
         QTest::newRow("CR alone") << "[" + voin + "]\rTitul=12\rS=5\r[" + mag + "]\rS=3\r"
                                   << "[" + voin + "]\rTitul=30\rS=5\rl=2\r[" + mag + "]\rS=3\r[" + luchnik + "]\rS=1\r";
         QTest::newRow("mark and CR alone, no final break")
