@@ -11,11 +11,14 @@
 
 namespace {
 
+// Saves a preset over and over as the preset menu does, every key of a round holding the round.
 int savePresets(const QString& path) {
     IniFile ini(path);
     static const char* const keys[] = {"Titul", "Stepen", "S", "l", "Mt", "Vn", "Z", "Vz", "Vd", "O"};
     for (int round = 0;; ++round) {
-        for (const char* key : keys) ini.WriteInteger(QStringLiteral("Воин"), QString::fromLatin1(key), round);
+        std::vector<std::pair<QString, int32_t>> values;
+        for (const char* key : keys) values.emplace_back(QString::fromLatin1(key), round);
+        ini.WriteIntegers(QStringLiteral("Воин"), values);
         std::printf("saved %d\n", round);
         std::fflush(stdout);
     }

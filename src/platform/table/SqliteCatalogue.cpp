@@ -3,8 +3,10 @@
 #include "platform/table/SqliteReason.h"
 #include "platform/table/SqliteStatement.h"
 #include "platform/table/Table.h"
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +16,18 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+
+// Waiting for another copy's transaction: SQLite's own wait sleeps ever longer, up to 100 ms a
+// time, and a copy that writes row after row leaves the file free only for moments between its
+// transactions, which such long sleeps mostly miss. Looking again every millisecond for the same
+// two seconds takes its turn in one of those moments.
+int waitBriefly(void* since, int attempt) {
+    auto* timer = static_cast<QElapsedTimer*>(since);
+    if (attempt == 0) timer->start();
+    if (timer->elapsed() >= kBusyTimeoutMs) return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
 
 QString fromSqlite(const unsigned char* text, int bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
@@ -32,14 +46,37 @@ bool numberFromText(const QString& text, double& value) {
     return ok && std::isfinite(value);  // "nan" and "inf" are words, not numbers
 }
 
+// A number cell of a result row as the program reads it: false for a value that is no number.
+bool numberCell(sqlite3_stmt* st, int i, double& value) {
+    value = std::numeric_limits<double>::quiet_NaN();
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: value = double(sqlite3_column_int64(st, i)); return true;
+    case SQLITE_FLOAT: value = sqlite3_column_double(st, i); return true;
+    case SQLITE_TEXT: return numberFromText(fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)), value);
+    default: return false;
+    }
+}
+
+QString textCell(sqlite3_stmt* st, int i) {
+    if (sqlite3_column_type(st, i) == SQLITE_NULL) return QString();
+    return fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i));
+}
+
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool sameText(const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; }
+
+QString folded(const QString& name) { return name.toCaseFolded(); }
+
 }
 
 SqliteCatalogue::SqliteCatalogue(const QString& path, const TableSchema& schema) : path_(path), schema_(schema) {}
 
 SqliteCatalogue::~SqliteCatalogue() {
     sqlite3_finalize(insert_);
-    sqlite3_finalize(update_);
+    sqlite3_finalize(select_);
     sqlite3_finalize(remove_);
+    sqlite3_finalize(count_);
     sqlite3_close_v2(db_);
 }
 
@@ -59,7 +96,7 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     // ever used by the thread that opened it, so it needs no lock of its own.
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) c->failOpen(sqliteReason(nullptr, rc));
-    sqlite3_busy_timeout(c->db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(c->db_, waitBriefly, &c->busySince_);
     // A large import touches most pages of the name index in every batch; a cache that holds
     // them keeps SQLite from spilling and re-reading them.
     sqlite3_exec(c->db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
@@ -130,37 +167,26 @@ CatalogueRows SqliteCatalogue::load() {
         rows.rowid.push_back(sqlite3_column_int64(st, 0));
         for (size_t c = 0; c < columns; ++c) {
             const int i = int(c) + 1;
-            const int type = sqlite3_column_type(st, i);
             if (schema_.columns[c].text) {
-                if (type == SQLITE_NULL)
-                    rows.text[c].push_back(QString());
-                else
-                    rows.text[c].push_back(fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)));
+                rows.text[c].push_back(textCell(st, i));
                 continue;
             }
-            double value = std::numeric_limits<double>::quiet_NaN();
-            switch (type) {
-            case SQLITE_NULL: break;
-            case SQLITE_INTEGER: value = double(sqlite3_column_int64(st, i)); break;
-            case SQLITE_FLOAT: value = sqlite3_column_double(st, i); break;
-            case SQLITE_TEXT: {
-                const QString text = fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i));
-                if (numberFromText(text, value)) break;
-                [[fallthrough]];
-            }
-            default: {
+            double value;
+            if (!numberCell(st, i, value)) {
                 const size_t nameColumn = 0;
                 const QString name = schema_.columns[nameColumn].text && !rows.text[nameColumn].empty()
                                          ? rows.text[nameColumn].back()
                                          : QString();
                 fail(QStringLiteral("в записи «%1» в столбце %2 стоит не число").arg(name, schema_.columns[c].name));
             }
-            }
             rows.num[c].push_back(value);
         }
     }
     if (rc != SQLITE_DONE) fail(sqliteReason(db_, rc));
     loadedVersion_ = version;
+    // The rows in memory are the file's again.
+    fileNames_.clear();
+    namesVersion_ = -1;
     return rows;
 }
 
@@ -186,7 +212,7 @@ void SqliteCatalogue::failWrite(int rc) const {
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH: reason = QStringLiteral("файл или его папка доступны только для чтения"); break;
+    case SQLITE_AUTH: reason = readOnlyReason(path_); break;
     case SQLITE_FULL: reason = QStringLiteral("на диске нет места"); break;
     case SQLITE_CONSTRAINT:
         reason = QStringLiteral("запись с таким именем уже есть (её могла добавить другая копия программы)");
@@ -195,7 +221,7 @@ void SqliteCatalogue::failWrite(int rc) const {
         // A journal that cannot be made in a write-protected folder shows up as an I/O error.
         if (sqlite3_system_errno(db_) == EACCES || sqlite3_system_errno(db_) == EROFS ||
             sqlite3_system_errno(db_) == EPERM)
-            reason = QStringLiteral("файл или его папка доступны только для чтения");
+            reason = readOnlyReason(path_);
         else
             reason = sqliteReason(db_, rc);
         break;
@@ -256,20 +282,80 @@ void SqliteCatalogue::bindRow(sqlite3_stmt* st, const CatalogueRow& row, int fir
     }
 }
 
-void SqliteCatalogue::transaction(const std::function<int64_t()>& body) {
-    const int64_t changesBefore = sqlite3_total_changes64(db_);
-    int64_t written = 0;
+int64_t SqliteCatalogue::rowCount() {
+    sqlite3_stmt* st =
+        statement(count_, QStringLiteral("SELECT count(*) FROM %1").arg(quotedIdentifier(schema_.table)));
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) failWrite(rc);
+    const int64_t n = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return n;
+}
+
+void SqliteCatalogue::transaction(const std::function<Written()>& body) {
     begin();
     try {
-        written = body();
+        namesInUse_ = false;
+        if (schema_.uniqueName) readNamesIfChangedElsewhere();
+        // Triggers' changes count in the total; rows a REPLACE rule deletes show only in the count.
+        const int64_t changesBefore = sqlite3_total_changes64(db_);
+        const int64_t rowsBefore = rowCount();
+        const Written written = body();
+        if (sqlite3_total_changes64(db_) - changesBefore != written.changes ||
+            rowCount() - rowsBefore != written.growth)
+            throw Failure(QStringLiteral("Не удалось сохранить изменение в каталоге \"%1\": правило, заданное в "
+                                         "самом файле (например, триггер), изменило бы или удалило бы и другие "
+                                         "записи. Изменение отменено, каталог оставлен как был.")
+                              .arg(path_));
         commit();
     } catch (...) {
         rollback();
         throw;
     }
-    // A trigger of a hand-made catalogue may have changed other rows too: then the rows in
-    // memory are re-read at the next look, as after a change by another copy.
-    if (sqlite3_total_changes64(db_) - changesBefore != written) loadedVersion_ = kReadAgain;
+}
+
+void SqliteCatalogue::readNamesIfChangedElsewhere() {
+    const int64_t version = dataVersion();
+    if (version >= 0 && version == loadedVersion_) return;
+    namesInUse_ = true;
+    if (version >= 0 && version == namesVersion_) return;
+    fileNames_.clear();
+    namesVersion_ = -1;
+    SqliteStatement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2")
+                                    .arg(quotedIdentifier(schema_.columns[0].name), quotedIdentifier(schema_.table)));
+    if (select.prepareResult() != SQLITE_OK) failWrite(select.prepareResult());
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const QString name = textCell(select.get(), 1);
+        fileNames_.insert(folded(name), StoredName{sqlite3_column_int64(select.get(), 0), name});
+    }
+    if (rc != SQLITE_DONE) failWrite(rc);
+    namesVersion_ = version;
+}
+
+void SqliteCatalogue::checkNameFree(const QString& name, int64_t exceptRowid) {
+    if (!namesInUse_) return;
+    const QString key = folded(name);
+    for (auto it = fileNames_.constFind(key); it != fileNames_.cend() && it.key() == key; ++it)
+        if (it->rowid != exceptRowid)
+            throw NameTaken(
+                QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2» (%3).").arg(path_, name, it->name),
+                name, it->name);
+}
+
+// Keeps the names read from the file in step with a committed write of this connection.
+void SqliteCatalogue::noteName(const QString& name, int64_t rowid, bool added) {
+    if (namesVersion_ < 0) return;
+    const QString key = folded(name);
+    if (added) {
+        fileNames_.insert(key, StoredName{rowid, name});
+        return;
+    }
+    for (auto it = fileNames_.find(key); it != fileNames_.end() && it.key() == key; ++it)
+        if (it->rowid == rowid) {
+            fileNames_.erase(it);
+            return;
+        }
 }
 
 sqlite3_stmt* SqliteCatalogue::insertStatement() {
@@ -287,6 +373,7 @@ int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
     sqlite3_stmt* st = insertStatement();
     int64_t rowid = 0;
     transaction([&] {
+        if (schema_.uniqueName) checkNameFree(row.text[0], -1);
         bindRow(st, row, 1);
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -295,8 +382,9 @@ int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
         if (sqlite3_changes(db_) != 1)
             throw Failure(QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(path_, row.text[0]));
         rowid = sqlite3_last_insert_rowid(db_);
-        return int64_t(1);
+        return Written{1, 1};
     });
+    if (schema_.uniqueName) noteName(row.text[0], rowid, true);
     return rowid;
 }
 
@@ -306,6 +394,8 @@ std::vector<int64_t> SqliteCatalogue::insertMany(const std::vector<CatalogueRow>
     rowids.reserve(rows.size());
     refused = -1;
     transaction([&] {
+        if (schema_.uniqueName)
+            for (const CatalogueRow& row : rows) checkNameFree(row.text[0], -1);
         for (const CatalogueRow& row : rows) {
             bindRow(st, row, 1);
             const int rc = sqlite3_step(st);
@@ -313,40 +403,95 @@ std::vector<int64_t> SqliteCatalogue::insertMany(const std::vector<CatalogueRow>
             // A constraint failure undoes that one statement only: the rows before it stay.
             if ((rc & 0xff) == SQLITE_CONSTRAINT || (rc == SQLITE_DONE && sqlite3_changes(db_) != 1)) {
                 refused = int(rowids.size());
-                return int64_t(rowids.size());
+                break;
             }
             if (rc != SQLITE_DONE) failWrite(rc);
             rowids.push_back(sqlite3_last_insert_rowid(db_));
         }
-        return int64_t(rowids.size());
+        return Written{int64_t(rowids.size()), int64_t(rowids.size())};
     });
+    if (schema_.uniqueName)
+        for (size_t i = 0; i < rowids.size(); ++i) noteName(rows[i].text[0], rowids[i], true);
     return rowids;
 }
 
-void SqliteCatalogue::update(int64_t rowid, const QString& expectedName, const CatalogueRow& row) {
-    const int n = int(schema_.columns.size());
-    QStringList sets;
-    for (int c = 0; c < n; ++c)
-        sets << QStringLiteral("%1 = ?%2").arg(quotedIdentifier(schema_.columns[size_t(c)].name)).arg(c + 1);
-    sqlite3_stmt* st = statement(update_, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3 AND %4 IS ?%5")
-                                              .arg(quotedIdentifier(schema_.table), sets.join(QLatin1String(", ")))
-                                              .arg(n + 1)
-                                              .arg(quotedIdentifier(schema_.columns[0].name))
-                                              .arg(n + 2));
+void SqliteCatalogue::failChangedElsewhere(const QString& name, const QString& what) const {
+    throw Failure(QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
+                                 "поэтому %3.")
+                      .arg(name, path_, what));
+}
+
+CatalogueRow SqliteCatalogue::update(int64_t rowid, const CatalogueRow& before, const CatalogueRow& after) {
+    const size_t n = schema_.columns.size();
+    std::vector<size_t> changed;
+    for (size_t c = 0; c < n; ++c)
+        if (schema_.columns[c].text ? !sameText(before.text[c], after.text[c])
+                                    : !sameNumber(before.num[c], after.num[c]))
+            changed.push_back(c);
+    QStringList names;
+    for (const TableColumn& col : schema_.columns) names << quotedIdentifier(col.name);
+    sqlite3_stmt* select =
+        statement(select_, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                               .arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
+    const QString& name = before.text[0];
+    const QString notWritten = QStringLiteral("изменение не записано. Отмените правку, чтобы перечитать каталог");
+    CatalogueRow stored = after;
     transaction([&] {
-        bindRow(st, row, 1);
-        sqlite3_bind_int64(st, n + 1, rowid);
-        bindText(st, n + 2, expectedName);
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
+        if (schema_.uniqueName && !sameText(before.text[0], after.text[0])) checkNameFree(after.text[0], rowid);
+        // The row as the file holds it now: it must still be the row this copy read, and every
+        // cell about to be written must still hold what this copy saw there.
+        struct Reset {
+            sqlite3_stmt* st;
+            ~Reset() { sqlite3_reset(st); }
+        } reset{select};
+        sqlite3_bind_int64(select, 1, rowid);
+        int rc = sqlite3_step(select);
+        if (rc == SQLITE_DONE) failChangedElsewhere(name, notWritten);
+        if (rc != SQLITE_ROW) failWrite(rc);
+        if (!sameText(textCell(select, 0), name)) failChangedElsewhere(name, notWritten);
+        for (size_t c = 0; c < n; ++c) {
+            const bool writing = std::find(changed.begin(), changed.end(), c) != changed.end();
+            if (schema_.columns[c].text) {
+                const QString now = textCell(select, int(c));
+                if (writing && !sameText(now, before.text[c])) failChangedElsewhere(name, notWritten);
+                if (!writing) stored.text[c] = now;
+            } else {
+                double now;
+                const bool readable = numberCell(select, int(c), now);
+                if (writing && (!readable || !sameNumber(now, before.num[c]))) failChangedElsewhere(name, notWritten);
+                if (!writing && readable) stored.num[c] = now;
+            }
+        }
+        if (changed.empty()) return Written{};
+
+        QStringList sets;
+        for (size_t k = 0; k < changed.size(); ++k)
+            sets << QStringLiteral("%1 = ?%2").arg(quotedIdentifier(schema_.columns[changed[k]].name)).arg(k + 1);
+        SqliteStatement write(db_, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                       .arg(quotedIdentifier(schema_.table), sets.join(QLatin1String(", ")))
+                                       .arg(changed.size() + 1));
+        if (write.prepareResult() != SQLITE_OK) failWrite(write.prepareResult());
+        for (size_t k = 0; k < changed.size(); ++k) {
+            const size_t c = changed[k];
+            const int p = int(k) + 1;
+            if (schema_.columns[c].text)
+                bindText(write.get(), p, after.text[c]);
+            else if (std::isnan(after.num[c]))
+                sqlite3_bind_null(write.get(), p);
+            else
+                sqlite3_bind_double(write.get(), p, after.num[c]);
+        }
+        sqlite3_bind_int64(write.get(), int(changed.size()) + 1, rowid);
+        rc = sqlite3_step(write.get());
         if (rc != SQLITE_DONE) failWrite(rc);
-        if (sqlite3_changes(db_) == 0)
-            throw Failure(
-                QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
-                               "поэтому изменение не записано. Отмените правку, чтобы перечитать каталог.")
-                    .arg(expectedName, path_));
-        return int64_t(1);
+        if (sqlite3_changes(db_) != 1) failChangedElsewhere(name, notWritten);
+        return Written{1, 0};
     });
+    if (schema_.uniqueName && !sameText(before.text[0], after.text[0])) {
+        noteName(before.text[0], rowid, false);
+        noteName(after.text[0], rowid, true);
+    }
+    return stored;
 }
 
 void SqliteCatalogue::remove(int64_t rowid, const QString& expectedName) {
@@ -360,10 +505,8 @@ void SqliteCatalogue::remove(int64_t rowid, const QString& expectedName) {
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) failWrite(rc);
         if (sqlite3_changes(db_) == 0)
-            throw Failure(
-                QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
-                               "поэтому она не удалена. Обновите каталог и повторите.")
-                    .arg(expectedName, path_));
-        return int64_t(1);
+            failChangedElsewhere(expectedName, QStringLiteral("она не удалена. Обновите каталог и повторите"));
+        return Written{1, -1};
     });
+    if (schema_.uniqueName) noteName(expectedName, rowid, false);
 }

@@ -25,6 +25,17 @@ TableColumn number(const char* name) { return {QString::fromLatin1(name), false,
 
 QString folded(const QString& name) { return name.toCaseFolded(); }
 
+[[noreturn]] void failNameUsed(const QString& file, const QString& name, const QString& stored) {
+    throw Failure(QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2» (%3). Запись не сохранена: "
+                                 "измените имя.")
+                      .arg(file, name, stored));
+}
+
+[[noreturn]] void failNamesUsed(const QString& file, const QString& name) {
+    throw Failure(
+        QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2». Записи не сохранены.").arg(file, name));
+}
+
 }
 
 const TableSchema& TableSchema::items() {
@@ -326,13 +337,16 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
         }
         if (!d->schema->uniqueName) continue;
         const QString key = folded(row.text[0]);
-        if (d->byName.contains(key) || names.contains(key))
-            throw Failure(QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2». Записи не сохранены.")
-                              .arg(fileName(), row.text[0]));
+        if (d->byName.contains(key) || names.contains(key)) failNamesUsed(fileName(), row.text[0]);
         names.insert(key);
     }
     int refused = -1;
-    const std::vector<int64_t> ids = d->store->insertMany(rows, refused);  // throws, leaving everything as it was
+    std::vector<int64_t> ids;
+    try {
+        ids = d->store->insertMany(rows, refused);  // throws, leaving everything as it was
+    } catch (const NameTaken& taken) {
+        failNamesUsed(fileName(), taken.wanted);  // another copy stored the name meanwhile
+    }
 
     const int currentSlot = d->currentIdentity();
     std::vector<int> added;
@@ -449,29 +463,37 @@ void Table::Post() {
     if (d->schema->uniqueName) {
         const QString& name = row.text[0];
         for (int slot : d->byName.values(folded(name)))
-            if (inserting || slot != d->editSlot)
-                throw Failure(
-                    QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2» (%3). Запись не сохранена: "
-                                   "измените имя.")
-                        .arg(fileName(), name, d->nameOf(slot)));
+            if (inserting || slot != d->editSlot) failNameUsed(fileName(), name, d->nameOf(slot));
     }
 
     int slot;
     if (inserting) {
-        const int64_t id = d->store->insert(row);  // throws, leaving everything as it was
+        int64_t id = 0;
+        try {
+            id = d->store->insert(row);  // throws, leaving everything as it was
+        } catch (const NameTaken& taken) {
+            failNameUsed(fileName(), taken.wanted, taken.stored);  // another copy stored the name meanwhile
+        }
         slot = d->addSlot(id, row);
     } else {
         slot = d->editSlot;
         const QString oldName = d->nameOf(slot);
-        d->store->update(d->rowid[size_t(slot)], oldName, row);
+        CatalogueRow stored;
+        try {
+            // Only the cells changed since Edit are written; the others come back as the file
+            // holds them, with whatever another copy changed there.
+            stored = d->store->update(d->rowid[size_t(slot)], d->rowOf(slot), row);
+        } catch (const NameTaken& taken) {
+            failNameUsed(fileName(), taken.wanted, taken.stored);
+        }
         const bool moved = d->schema->sortedByName && row.text[0] != oldName;
         if (d->schema->uniqueName) d->byName.remove(folded(oldName), slot);
         if (moved) d->order.erase(std::find(d->order.begin(), d->order.end(), slot));
         for (int c = 0; c < d->columns(); ++c) {
             if (d->schema->columns[size_t(c)].text)
-                d->text[size_t(c)][size_t(slot)] = row.text[size_t(c)];
+                d->text[size_t(c)][size_t(slot)] = stored.text[size_t(c)];
             else
-                d->num[size_t(c)][size_t(slot)] = row.num[size_t(c)];
+                d->num[size_t(c)][size_t(slot)] = stored.num[size_t(c)];
         }
         if (moved)
             d->order.insert(
@@ -669,8 +691,15 @@ void Table::setCellFromText(int row, int column, const QString& text) {
                               .arg(text, col.name));
         value = *parsed;
     }
+    if (row < 0 || row >= d->visibleCount())
+        throw Failure(QStringLiteral("В каталоге \"%1\" нет такой записи: значение не записано.").arg(fileName()));
+    // Settling a pending row on the way may move the rows; the value goes to the row it was
+    // typed into, wherever that now stands, and is never lost without a word.
+    const int target = d->state == TableState::Insert && d->isPending(row) ? kPendingNewRow : d->slotOf(row);
     setCurrentRow(row);
-    if (d->current != row) return;  // settling refused or moved the row
+    if (d->currentIdentity() != target)
+        throw Failure(
+            QStringLiteral("Запись каталога \"%1\" больше не показана: значение не записано.").arg(fileName()));
     Edit();
     Field f(this, column);
     if (col.text)

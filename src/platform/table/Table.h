@@ -13,7 +13,10 @@
 //
 // Rows are read at open and at Refresh(). Every write is one SQLite transaction, and the rows in
 // memory change only after the commit succeeded: a failed write leaves the file and the rows as
-// they were and the pending row pending. Every failure throws Failure with a Russian message.
+// they were and the pending row pending. Another running copy may share the file: a stored row
+// writes only the cells changed since Edit, names stay unique in the file whatever the other
+// copy stored, and a write the file would extend to other rows (a trigger) is refused. Every
+// failure throws Failure with a Russian message.
 //
 // "Visible rows" are the rows the filter lets through (all rows while filtering is off), in the
 // table's order, followed by the pending new row while one is being inserted.
@@ -121,8 +124,9 @@ public:
     void setCurrentRow(int row);                     // settles first when the row changes
     QVariant cell(int row, int column) const;        // double, QString or null QVariant
     QString displayText(int row, int column) const;  // as shown in grids and labels
-    // Writes one cell as a grid does: opens `row` for change first (making it current).
-    // Numbers are parsed from text in the system's locale; a text that is no number: Failure.
+    // Writes one cell as a grid does: opens `row` for change first (making it current), storing
+    // a pending row on the way. Numbers are parsed from text in the system's locale; a text that
+    // is no number, or a row that is gone, is a Failure: a value is never dropped without one.
     void setCellFromText(int row, int column, const QString& text);
 
 Q_SIGNALS:

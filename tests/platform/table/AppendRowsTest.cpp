@@ -84,26 +84,6 @@ private Q_SLOTS:
         QCOMPARE(names(*fresh), (QStringList{"Альфа", "Меч"}));
     }
 
-    // A trigger that changes other rows: the rows in memory are re-read at the next Refresh,
-    // though the file's change counter moves only for other connections.
-    void rowsATriggerChangedAreReadAgain() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Shmot.db");
-        runSql(path,
-               itemSchemaSql() + itemRow("Меч", {{"Tip", 4}}) +
-                   "CREATE TRIGGER dropSword AFTER INSERT ON Shmot BEGIN DELETE FROM Shmot WHERE Name = 'Меч'; END;");
-        auto t = Table::open(path, TableSchema::items());
-        t->setFiltered(false);
-        t->Insert();
-        t->FieldByName(u"Name").setString("Щит");
-        t->Post();
-        t->Refresh();
-        QCOMPARE(names(*t), QStringList{"Щит"});
-        QCOMPARE(t->appendRows({item("Альфа", 1)}), 1);
-        t->Refresh();
-        QCOMPARE(names(*t), (QStringList{"Альфа", "Щит"}));
-    }
-
     // Batches this large are keyed on several threads: the order must still be the collator's,
     // in the merged table and in a fresh read alike.
     void largeBatchInCollationOrder() {

@@ -2,6 +2,7 @@
 #include "platform/Failure.h"
 #include "platform/table/Table.h"
 #include "support/Immutable.h"
+#include "support/TmpfsMount.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -462,6 +463,31 @@ private Q_SLOTS:
         QCOMPARE(count(), u8("2"));
     }
 
+    // A row whose save another program's lock refused is stored on the way to the next edit; that
+    // edit lands in the row it was typed into even though storing the first row moved the rows,
+    // and is never dropped without a word.
+    void editAfterARefusedSaveIsKept() {
+        auto t = openItems(
+            {insert(QStringLiteral("Shmot"), u8("Амулет"), {}), insert(QStringLiteral("Shmot"), u8("Шлем"), {})});
+        t->setCurrentRow(1);
+        t->setCellFromText(1, t->columnIndex(u"Name"), u8("Ааа шлем"));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(items_.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(failureOf([&] { t->Post(); }).contains(u8("занят")));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        // Typed into "Амулет", the row shown first while the renamed one is pending.
+        t->setCellFromText(0, t->columnIndex(u"TrL"), u8("6"));
+        QCOMPARE(t->State(), TableState::Edit);
+        QCOMPARE(t->FieldByName(u"Name").AsString(), u8("Амулет"));
+        QCOMPARE(t->FieldByName(u"TrL").AsInteger(), 6);
+        t->Post();
+        QCOMPARE(query(items_, u8("SELECT Name, TrL FROM Shmot ORDER BY rowid")), u8("Амулет|6.0\nАаа шлем|NULL"));
+        QVERIFY(failureOf([&] { t->setCellFromText(5, 1, u8("1")); }).contains(u8("нет такой записи")));
+    }
+
     void writeProtected_data() {
         QTest::addColumn<bool>("folder");
         QTest::newRow("read-only file") << false;
@@ -492,6 +518,27 @@ private Q_SLOTS:
         }
         chmod(QFile::encodeName(scratch.path()).constData(), 0700);
         QCOMPARE(query(path, QStringLiteral("SELECT group_concat(Name) FROM Shmot")), u8("a,b"));
+    }
+
+    // A disk mounted read-only is named as the reason, not the file or its folder.
+    void readOnlyDisk() {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(folder));
+        TmpfsMount tmpfs(folder, "size=1m");
+        if (!tmpfs.mounted()) QSKIP("mounting a small tmpfs needs CAP_SYS_ADMIN");
+        const QString path = make(folder + QStringLiteral("/Shmot.db"), TableSchema::items(),
+                                  {insert(QStringLiteral("Shmot"), u8("a"), {})});
+        QVERIFY(tmpfs.remountReadOnly());
+        auto t = Table::open(path, TableSchema::items());
+        t->Insert();
+        t->FieldByName(u"Name").setString(u8("b"));
+        QString message = failureOf([&] { t->Post(); });
+        QVERIFY2(message.contains(u8("диск доступен только для чтения")), qPrintable(message));
+        t->Cancel();
+        message = failureOf([&] { t->Delete(); });
+        QVERIFY2(message.contains(u8("диск доступен только для чтения")), qPrintable(message));
+        QCOMPARE(names(*t), QStringList{u8("a")});
     }
 };
 
