@@ -77,6 +77,7 @@ struct Table::Impl {
     std::vector<uint8_t> alive;
     std::vector<uint8_t> passes;  // [slot], valid while passesValid
     bool passesValid = false;
+    uint64_t evaluations = 0;
     std::vector<int> order;
     std::vector<int> visible;
     QMultiHash<QString, int> byName;  // case-folded Name -> slot, for unique-name tables
@@ -170,6 +171,7 @@ struct Table::Impl {
         passes.assign(slots(), 1);
         filter.evaluate(columnPointers(), slots(), passes.data());
         passesValid = true;
+        ++evaluations;
     }
     void rebuildVisible() {
         std::vector<int> v;
@@ -403,6 +405,7 @@ void Table::setFilter(const QString& text) {
 }
 
 QString Table::filter() const { return d->filterText; }
+uint64_t Table::filterEvaluations() const { return d->evaluations; }
 
 void Table::setFiltered(bool on) {
     settle();

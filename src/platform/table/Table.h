@@ -80,6 +80,9 @@ public:
     // filtering on, makes the first passing row current, also when the text is unchanged.
     void setFilter(const QString& text);
     QString filter() const;
+    // How many times the filter has been evaluated over every row since the table was opened:
+    // what the benchmark compares with other ways of doing the same work.
+    uint64_t filterEvaluations() const;
     void setFiltered(bool on);  // settles, applies or lifts the filter, first visible row current
     bool filtered() const;
 
