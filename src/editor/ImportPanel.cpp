@@ -130,9 +130,6 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
 
     if (auto* open = editorPage->findChild<QPushButton*>(QStringLiteral("Button12")))
         connect(open, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button12Click(); }); });
-
-    fillDrives();
-    showFolder(QDir::currentPath());
 }
 
 void ImportPanel::fillDrives() {
@@ -195,6 +192,8 @@ void ImportPanel::setPageControlsHidden(bool hidden) {
 
 void ImportPanel::Button12Click() {
     fillDrives();
+    // The choosers read and watch the disk only from the panel's first opening on.
+    if (shownFolder_.isEmpty()) showFolder(QDir::currentPath());
     setPageControlsHidden(true);
     show();
     raise();
