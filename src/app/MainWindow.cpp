@@ -219,6 +219,8 @@ void MainWindow::TabSheet2Show() {
 void MainWindow::TabSheet2Exit() { savedGridSize_ = size(); }
 
 void MainWindow::ResetSheet() {
+    // Its dozen refreshes lay out the lists once, at the end.
+    const Table::SignalHold hold;
     // Setting an edit's text runs its change handler only when the text really changes; a
     // failure there ends that handler alone and the reset goes on.
     sheet_->titleEdit()->setText(QStringLiteral("1"));

@@ -5,15 +5,20 @@
 #include "platform/table/Table.h"
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <sqlite3.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+constexpr uint64_t kRowsPerPart = 32768;  // a smaller table is read on one connection
+constexpr size_t kMaxParts = 8;
 
 QString fromSqlite(const unsigned char* text, int bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
@@ -68,14 +73,6 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     auto reasonFor = [&](int code) { return sqliteReason(c->db_, code); };
 
     {
-        SqliteStatement check(c->db_, QStringLiteral("PRAGMA quick_check"));
-        if (check.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(check.prepareResult()));
-        rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW) c->failOpen(reasonFor(rc));
-        const QString verdict = fromSqlite(sqlite3_column_text(check.get(), 0), sqlite3_column_bytes(check.get(), 0));
-        if (verdict != QLatin1String("ok")) c->failOpen(QStringLiteral("файл повреждён (%1)").arg(verdict.left(200)));
-    }
-    {
         SqliteStatement find(
             c->db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
         if (find.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(find.prepareResult()));
@@ -107,24 +104,33 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     return c;
 }
 
-CatalogueRows SqliteCatalogue::load() {
+// One stretch of rowids read on one connection, and how that went.
+struct SqliteCatalogue::Part {
+    int64_t from = 0, to = 0;  // rowids, both included
+    CatalogueRows rows;
+    int rc = -1;  // -1 until read; then SQLITE_OK, or what failed: `failure` or SQLite's reason
+    QString failure;
+};
+
+void SqliteCatalogue::readPart(sqlite3* db, Part& part) const {
+    part.rc = SQLITE_OK;
+    part.failure.clear();
     const size_t columns = schema_.columns.size();
-    // Taken before the rows: a commit by another copy while they are read then shows as a
-    // change at the next look, at worst one re-read too many, never one missed.
-    const int64_t version = dataVersion();
     QStringList names;
     for (const TableColumn& col : schema_.columns) names << quotedIdentifier(col.name);
-    SqliteStatement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                    .arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
-    auto fail = [&](const QString& reason) {
-        throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
-    };
-    if (select.prepareResult() != SQLITE_OK) fail(sqliteReason(db_, select.prepareResult()));
-
-    CatalogueRows rows;
+    SqliteStatement select(db, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                                   .arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
+    if (select.prepareResult() != SQLITE_OK) {
+        part.rc = select.prepareResult();
+        return;
+    }
+    CatalogueRows& rows = part.rows;
+    rows = CatalogueRows();
     rows.num.resize(columns);
     rows.text.resize(columns);
     sqlite3_stmt* st = select.get();
+    sqlite3_bind_int64(st, 1, part.from);
+    sqlite3_bind_int64(st, 2, part.to);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         rows.rowid.push_back(sqlite3_column_int64(st, 0));
@@ -133,9 +139,10 @@ CatalogueRows SqliteCatalogue::load() {
             const int type = sqlite3_column_type(st, i);
             if (schema_.columns[c].text) {
                 if (type == SQLITE_NULL)
-                    rows.text[c].push_back(QString());
+                    rows.text[c].pushBlank();
                 else
-                    rows.text[c].push_back(fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)));
+                    rows.text[c].pushUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i));
                 continue;
             }
             double value = std::numeric_limits<double>::quiet_NaN();
@@ -151,15 +158,153 @@ CatalogueRows SqliteCatalogue::load() {
             default: {
                 const size_t nameColumn = 0;
                 const QString name = schema_.columns[nameColumn].text && !rows.text[nameColumn].empty()
-                                         ? rows.text[nameColumn].back()
+                                         ? rows.text[nameColumn].text(rows.text[nameColumn].size() - 1)
                                          : QString();
-                fail(QStringLiteral("в записи «%1» в столбце %2 стоит не число").arg(name, schema_.columns[c].name));
+                part.rc = SQLITE_MISMATCH;
+                part.failure =
+                    QStringLiteral("в записи «%1» в столбце %2 стоит не число").arg(name, schema_.columns[c].name);
+                return;
             }
             }
             rows.num[c].push_back(value);
         }
     }
-    if (rc != SQLITE_DONE) fail(sqliteReason(db_, rc));
+    if (rc != SQLITE_DONE) part.rc = rc;
+}
+
+CatalogueRows SqliteCatalogue::load() {
+    const size_t columns = schema_.columns.size();
+    // Taken before the rows: a commit by another copy while they are read then shows as a
+    // change at the next look, at worst one re-read too many, never one missed.
+    const int64_t version = dataVersion();
+    auto fail = [&](const QString& reason) {
+        throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
+    };
+
+    // The read transaction: once this connection holds the file for reading, no other copy can
+    // commit until it ends (the rollback journal), so the other connections read what it sees.
+    struct ReadTransaction {
+        sqlite3* db;
+        ~ReadTransaction() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    };
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(sqliteReason(db_, rc));
+    ReadTransaction transaction{db_};
+    int64_t first = 0, last = -1;
+    bool wal = false;
+    {
+        // Each end by itself, which SQLite finds without reading the table.
+        auto end = [&](const char* function, int64_t& to) {
+            SqliteStatement bound(db_, QStringLiteral("SELECT %1(rowid) FROM %2")
+                                           .arg(QLatin1String(function), quotedIdentifier(schema_.table)));
+            if (bound.prepareResult() != SQLITE_OK) fail(sqliteReason(db_, bound.prepareResult()));
+            rc = sqlite3_step(bound.get());
+            if (rc != SQLITE_ROW) fail(sqliteReason(db_, rc));
+            if (sqlite3_column_type(bound.get(), 0) != SQLITE_NULL) to = sqlite3_column_int64(bound.get(), 0);
+        };
+        end("min", first);
+        end("max", last);
+        SqliteStatement mode(db_, QStringLiteral("PRAGMA journal_mode"));
+        if (mode.prepareResult() == SQLITE_OK && sqlite3_step(mode.get()) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") == 0;
+    }
+
+    // A write-ahead log lets other copies commit meanwhile, and each connection would see its
+    // own moment: such a file is read on this connection alone.
+    const uint64_t span = last >= first ? uint64_t(last) - uint64_t(first) + 1 : 0;
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts =
+        wal ? 1 : size_t(std::clamp<uint64_t>(span / kRowsPerPart, 1, std::min<size_t>(hardware, kMaxParts)));
+    std::vector<Part> read(parts);
+    for (size_t p = 0; p < parts; ++p) {
+        read[p].from = p == 0 ? std::numeric_limits<int64_t>::min() : int64_t(uint64_t(first) + span * p / parts);
+        read[p].to = p + 1 == parts ? std::numeric_limits<int64_t>::max()
+                                    : int64_t(uint64_t(first) + span * (p + 1) / parts) - 1;
+    }
+
+    // The file's check, on a connection of its own while the rows are read. A connection that
+    // cannot look (it cannot open the file, or it would wait on a writer) leaves it to this one.
+    QString damage;
+    bool checkDone = false;
+    auto checkOn = [&](sqlite3* db) {
+        SqliteStatement st(db, QStringLiteral("PRAGMA quick_check"));
+        int r = st.prepareResult();
+        if (r == SQLITE_OK) r = sqlite3_step(st.get());
+        if (r == SQLITE_ROW) {
+            const QString verdict = fromSqlite(sqlite3_column_text(st.get(), 0), sqlite3_column_bytes(st.get(), 0));
+            if (verdict != QLatin1String("ok")) damage = QStringLiteral("файл повреждён (%1)").arg(verdict.left(200));
+            checkDone = true;
+        } else if (db == db_ || !(r == SQLITE_BUSY || r == SQLITE_LOCKED || r == SQLITE_CANTOPEN)) {
+            damage = sqliteReason(db, r);
+            checkDone = true;
+        }
+    };
+    auto check = [&] {
+        sqlite3* own = nullptr;
+        if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK)
+            checkOn(own);
+        sqlite3_close_v2(own);
+    };
+    auto readOnOwnConnection = [&](size_t p) {
+        sqlite3* own = nullptr;
+        if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK)
+            readPart(own, read[p]);
+        else
+            read[p].rc = SQLITE_CANTOPEN;
+        sqlite3_close_v2(own);
+    };
+    const bool checking = !checked_;
+    std::vector<std::thread> threads;
+    bool checkOnThread = false;
+    try {
+        if (checking && parts > 1) {
+            threads.emplace_back(check);
+            checkOnThread = true;
+        }
+        for (size_t p = 1; p < parts; ++p) threads.emplace_back(readOnOwnConnection, p);
+    } catch (const std::system_error&) {
+        // No thread to be had: what was not started is done here.
+    }
+    if (checking && !checkOnThread) checkOn(db_);
+    readPart(db_, read[0]);
+    for (std::thread& t : threads) t.join();
+    if (checking) {
+        if (!checkDone) checkOn(db_);
+        if (!damage.isEmpty()) failOpen(damage);
+        checked_ = true;
+    }
+    // A part another connection could not read (it could not open the file, or waited on a
+    // writer) is read again here, where the file is held already; then the parts in order.
+    for (size_t p = 1; p < parts; ++p)
+        if (read[p].rc != SQLITE_OK && read[p].failure.isEmpty()) readPart(db_, read[p]);
+    for (const Part& part : read) {
+        if (!part.failure.isEmpty()) fail(part.failure);
+        if (part.rc != SQLITE_OK) fail(sqliteReason(db_, part.rc));
+    }
+
+    CatalogueRows rows = std::move(read[0].rows);
+    size_t total = rows.rowid.size();
+    for (size_t p = 1; p < parts; ++p) total += read[p].rows.rowid.size();
+    rows.rowid.reserve(total);
+    for (size_t c = 0; c < columns; ++c)
+        if (!schema_.columns[c].text) rows.num[c].reserve(total);
+    for (size_t p = 1; p < parts; ++p) {
+        CatalogueRows& more = read[p].rows;
+        rows.rowid.insert(rows.rowid.end(), more.rowid.begin(), more.rowid.end());
+        for (size_t c = 0; c < columns; ++c) {
+            if (schema_.columns[c].text)
+                rows.text[c].append(more.text[c]);
+            else
+                rows.num[c].append(more.num[c]);
+        }
+        more = CatalogueRows();
+    }
+    for (size_t c = 0; c < columns; ++c) {
+        rows.num[c].shrink_to_fit();
+        rows.text[c].shrink_to_fit();
+    }
     loadedVersion_ = version;
     return rows;
 }

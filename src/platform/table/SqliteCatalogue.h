@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/table/NumberColumn.h"
+#include "platform/table/TextColumn.h"
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -19,8 +21,8 @@ struct CatalogueRow {
 // Rows as read from the file, column by column.
 struct CatalogueRows {
     std::vector<int64_t> rowid;
-    std::vector<std::vector<double>> num;    // [column][row]; empty for text columns
-    std::vector<std::vector<QString>> text;  // [column][row]; empty for number columns
+    std::vector<NumberColumn> num;  // [column]; empty for text columns
+    std::vector<TextColumn> text;   // [column]; empty for number columns
 };
 
 // The SQLite side of a catalogue: opening and checking the file, reading every row, and the
@@ -31,6 +33,9 @@ public:
     static std::unique_ptr<SqliteCatalogue> open(const QString& path, const TableSchema& schema);
     ~SqliteCatalogue();
 
+    // Reads every row in rowid order, a large table in parts on several connections side by
+    // side within one read transaction. The first load also checks the file (quick check) on
+    // a connection of its own while the rows are read.
     CatalogueRows load();
     // Whether another connection committed a change since the last load().
     bool changedElsewhere();
@@ -61,6 +66,8 @@ private:
     void bindRow(sqlite3_stmt* st, const CatalogueRow& row, int firstParameter);
     void bindText(sqlite3_stmt* st, int parameter, const QString& text);
     int64_t dataVersion();
+    struct Part;
+    void readPart(sqlite3* db, Part& part) const;
 
     QString path_;
     const TableSchema& schema_;
@@ -70,4 +77,5 @@ private:
     sqlite3_stmt* remove_ = nullptr;
     static constexpr int64_t kReadAgain = -3;  // no data_version: the next look re-reads
     int64_t loadedVersion_ = -1;
+    bool checked_ = false;  // the quick check is done with the first load
 };

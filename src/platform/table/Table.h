@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -102,6 +103,34 @@ public:
     // instead. Returns how many rows were stored; the current row stays where it was.
     int appendRows(std::vector<CatalogueRow> rows, QString* refusal = nullptr);
 
+    // While one lives, appendRows stores its rows and knows their names (Locate finds them),
+    // but puts them in the table's order, and tells the views, only at finish(): a long
+    // import's batches then cost the same whatever the size of the table.
+    class BulkAppend {
+    public:
+        explicit BulkAppend(Table& table);
+        ~BulkAppend();
+        BulkAppend(const BulkAppend&) = delete;
+        BulkAppend& operator=(const BulkAppend&) = delete;
+        void finish();
+
+    private:
+        QPointer<Table> table_;
+    };
+
+    // While one lives, every table holds back its signals; when the outermost ends, each table
+    // that changed meanwhile tells its views once what changed in all. A long cascade of
+    // changes then lays out its lists once. flushHeldSignals() lets them out at once: before a
+    // box shows the window, so that it shows the window as it is.
+    class SignalHold {
+    public:
+        SignalHold();
+        ~SignalHold();
+        SignalHold(const SignalHold&) = delete;
+        SignalHold& operator=(const SignalHold&) = delete;
+    };
+    static void flushHeldSignals();
+
     // Whether any row (whatever the filter) has `value` in `column`, text compared without regard
     // to letter case. O(1) for the item table's Name.
     bool Locate(QStringView column, const QVariant& value);
@@ -131,7 +160,8 @@ Q_SIGNALS:
 
 private:
     Table();
-    void notify();  // emits what the last operation changed
+    void notify();         // emits what the last operation changed
+    void placeAppended();  // the rows appendRows stored, into the table's order
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class Field;

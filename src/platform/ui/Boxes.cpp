@@ -1,4 +1,5 @@
 #include "platform/ui/Boxes.h"
+#include "platform/table/Table.h"
 #include <QMessageBox>
 #include <QPushButton>
 #include <deque>
@@ -13,6 +14,8 @@ int errorCount = 0;
 namespace Boxes {
 
 void showError(QWidget* parent, const QString& message) {
+    // The window behind the box shows every change made before the failure.
+    Table::flushHeldSignals();
     ++errorCount;
     if (recording) {
         recorded << message;
@@ -31,6 +34,7 @@ bool confirm(QWidget* parent, const QString& question) {
         queuedAnswers.pop_front();
         return yes;
     }
+    Table::flushHeldSignals();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Удалить?"), question, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("ConfirmBox"));
     QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);

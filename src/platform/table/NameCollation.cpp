@@ -1,0 +1,158 @@
+#include "platform/table/NameCollation.h"
+#include "platform/table/TextColumn.h"
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <unicode/ucol.h>
+
+namespace {
+
+constexpr size_t kPerThread = 16384;  // below this, starting a thread costs more than it saves
+constexpr size_t kMaxThreads = 8;
+
+UCollator* openCollator() {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* c = ucol_open("ru", &status);
+    if (U_FAILURE(status)) throw std::runtime_error("ICU: no Russian collation");
+    // As QCollator sets it up: normalisation on, letter case ignored, punctuation counted.
+    ucol_setAttribute(c, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ucol_setAttribute(c, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+    ucol_setAttribute(c, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+    ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    if (U_FAILURE(status)) {
+        ucol_close(c);
+        throw std::runtime_error("ICU: cannot set up the collation");
+    }
+    return c;
+}
+
+struct CloseCollator {
+    void operator()(UCollator* c) const { ucol_close(c); }
+};
+using OwnCollator = std::unique_ptr<UCollator, CloseCollator>;
+
+OwnCollator cloneOf(const UCollator* c) {
+    UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+    UCollator* copy = ucol_clone(c, &status);
+#else
+    UCollator* copy = ucol_safeClone(c, nullptr, nullptr, &status);
+#endif
+    if (U_FAILURE(status) || !copy) throw std::bad_alloc();
+    return OwnCollator(copy);
+}
+
+// A slot with its sort key: the first sixteen bytes as two numbers, which decide nearly every
+// comparison without touching memory elsewhere, the rest where it lies.
+struct Keyed {
+    uint64_t high = 0, low = 0;
+    const uint8_t* rest = nullptr;
+    uint32_t restLength = 0;
+    int32_t slot = 0;
+};
+
+uint64_t bigEndian(const uint8_t* bytes, size_t n) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? bytes[i] : 0);
+    return v;
+}
+
+}
+
+NameCollation::NameCollation() : collator_(openCollator()) {}
+NameCollation::~NameCollation() { ucol_close(collator_); }
+
+int NameCollation::compare(QStringView a, QStringView b) const {
+    return ucol_strcoll(collator_, reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
+                        reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
+}
+
+std::vector<int> NameCollation::sorted(const std::vector<int>& slots, const TextColumn& names,
+                                       const std::vector<int64_t>& rowid) const {
+    const size_t n = slots.size();
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::clamp<size_t>(n / kPerThread, 1, std::min(hardware, kMaxThreads));
+    std::vector<Keyed> keyed(n);
+    std::vector<std::vector<uint8_t>> rests(workers);
+    std::vector<std::exception_ptr> failures(workers);
+    auto less = [&](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const int c = std::memcmp(a.rest, b.rest, std::min(a.restLength, b.restLength));
+        if (c != 0) return c < 0;
+        if (a.restLength != b.restLength) return a.restLength < b.restLength;
+        return rowid[size_t(a.slot)] < rowid[size_t(b.slot)];
+    };
+    // Each worker keys and sorts its own stretch of the slots.
+    auto keyPart = [&](size_t w) {
+        try {
+            const OwnCollator own = cloneOf(collator_);
+            const size_t from = n * w / workers, to = n * (w + 1) / workers;
+            std::vector<uint8_t>& rest = rests[w];
+            std::vector<size_t> restAt(to - from);
+            std::vector<uint8_t> key(64);
+            for (size_t i = from; i < to; ++i) {
+                const QStringView name = names.view(size_t(slots[i]));
+                const UChar* text = reinterpret_cast<const UChar*>(name.utf16());
+                int32_t length =
+                    ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
+                if (size_t(length) > key.size()) {
+                    key.resize(size_t(length));
+                    length = ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
+                }
+                const size_t bytes = length > 0 ? size_t(length) - 1 : 0;  // without the closing zero
+                Keyed& k = keyed[i];
+                k.slot = slots[i];
+                k.high = bigEndian(key.data(), bytes);
+                k.low = bigEndian(key.data() + std::min<size_t>(bytes, 8), bytes > 8 ? bytes - 8 : 0);
+                k.restLength = uint32_t(bytes > 16 ? bytes - 16 : 0);
+                restAt[i - from] = rest.size();
+                rest.insert(rest.end(), key.data() + std::min<size_t>(bytes, 16), key.data() + bytes);
+            }
+            for (size_t i = from; i < to; ++i) keyed[i].rest = rest.data() + restAt[i - from];
+            std::sort(keyed.begin() + ptrdiff_t(from), keyed.begin() + ptrdiff_t(to), less);
+        } catch (...) {
+            failures[w] = std::current_exception();
+        }
+    };
+    auto onThreads = [&](size_t count, const std::function<void(size_t)>& job) {
+        std::vector<std::thread> threads;
+        threads.reserve(count);
+        size_t started = 1;
+        try {
+            for (; started < count; ++started) threads.emplace_back(job, started);
+        } catch (const std::system_error&) {
+            // No thread to be had: the parts left are done here.
+        }
+        job(0);
+        for (size_t w = started; w < count; ++w) job(w);
+        for (std::thread& t : threads) t.join();
+    };
+    onThreads(workers, keyPart);
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+
+    // The sorted stretches merged two by two, the merges of a round side by side.
+    std::vector<Keyed> merged(n);
+    for (size_t width = 1; width < workers; width *= 2) {
+        const size_t merges = (workers + 2 * width - 1) / (2 * width);
+        onThreads(merges, [&](size_t m) {
+            const size_t first = 2 * width * m;
+            const size_t from = n * first / workers;
+            const size_t middle = n * std::min(first + width, workers) / workers;
+            const size_t to = n * std::min(first + 2 * width, workers) / workers;
+            std::merge(keyed.begin() + ptrdiff_t(from), keyed.begin() + ptrdiff_t(middle),
+                       keyed.begin() + ptrdiff_t(middle), keyed.begin() + ptrdiff_t(to),
+                       merged.begin() + ptrdiff_t(from), less);
+        });
+        keyed.swap(merged);
+    }
+    std::vector<int> out;
+    out.reserve(n);
+    for (const Keyed& k : keyed) out.push_back(k.slot);
+    return out;
+}
