@@ -493,12 +493,16 @@ void FilterExpression::evaluateNode(int index, const std::vector<Values>& column
     // An "and" chain. While many rows still pass, each comparison is one branchless pass over
     // the whole column; once few are left, only the rows still passing are looked at, which
     // is what makes the long suitability texts cheap when the type group drops most rows.
+    // Whole numbers are narrow enough that a pass over the column costs less than picking out
+    // the rows still passing; only a column of doubles is worth it.
     size_t k = 1;
     for (; k < node.children.size(); ++k) {
         const Node& child = nodes_[size_t(node.children[k])];
         if (child.kind != Node::Compare) break;
         // Counting costs about as much as a pass, so the density is looked at now and then.
-        if (k % 3 == 1 && size_t(std::count(out, out + n, uint8_t(1))) < n / 8) break;
+        if (columns[size_t(child.column)].width == Values::Double && k % 3 == 1 &&
+            size_t(std::count(out, out + n, uint8_t(1))) < n / 8)
+            break;
         compare(child, Combine::And);
     }
     if (k == node.children.size()) return;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <numeric>
@@ -29,6 +30,7 @@ TableColumn text(const char* name, int width) { return {QString::fromLatin1(name
 TableColumn number(const char* name) { return {QString::fromLatin1(name), false, 0}; }
 
 constexpr size_t kParallelFrom = 16384;  // rows from which indexing the names gets a thread
+constexpr uint32_t kNotInOrder = 0xffffffffu;
 
 // A large table's reading and sorting leave much freed memory behind; give it back.
 void releaseFreedMemory() {
@@ -95,6 +97,8 @@ struct Table::Impl {
     mutable bool passesValid = false;
     mutable uint64_t evaluations = 0;
     std::vector<int> order;
+    mutable std::vector<uint32_t> rank;  // [slot]: its place in `order`, kNotInOrder for none
+    mutable bool rankValid = false;
     mutable std::vector<int> visible;  // as last laid out, which is all of it unless visibleStale
     mutable bool visibleStale = false;
     int staleFirst = -1;        // while visibleStale: the slot of the first passing row, -1 for none
@@ -219,14 +223,45 @@ struct Table::Impl {
         passesValid = true;
         ++evaluations;
     }
+    void ensureRank() const {
+        if (rankValid && rank.size() == slots()) return;
+        rank.assign(slots(), kNotInOrder);
+        for (size_t i = 0; i < order.size(); ++i) rank[size_t(order[i])] = uint32_t(i);
+        rankValid = true;
+    }
     void rebuildVisible() const {
         visibleStale = false;
         std::vector<int> v;
-        v.reserve(order.size());
         if (filterActive()) {
             ensurePasses();
-            for (int s : order)
-                if (passes[size_t(s)]) v.push_back(s);
+            size_t passing = 0;
+            for (uint8_t p : passes) passing += p;
+            v.reserve(std::min(passing, order.size()));
+            if (passing * 2 > order.size()) {
+                for (int s : order)
+                    if (passes[size_t(s)]) v.push_back(s);
+            } else {
+                // Few pass: mark their places in the order and read those out, rather than
+                // looking up every row of the order.
+                ensureRank();
+                std::vector<uint64_t> marks((order.size() + 63) / 64);
+                const size_t n = slots();
+                size_t s = 0;
+                for (; s + 8 <= n; s += 8) {
+                    uint64_t word;
+                    std::memcpy(&word, passes.data() + s, 8);
+                    while (word) {
+                        const int byte = std::countr_zero(word) / 8;
+                        const uint32_t at = rank[s + size_t(byte)];
+                        if (at != kNotInOrder) marks[at / 64] |= uint64_t(1) << (at % 64);
+                        word &= ~(uint64_t(0xff) << (byte * 8));
+                    }
+                }
+                for (; s < n; ++s)
+                    if (passes[s] && rank[s] != kNotInOrder) marks[rank[s] / 64] |= uint64_t(1) << (rank[s] % 64);
+                for (size_t w = 0; w < marks.size(); ++w)
+                    for (uint64_t m = marks[w]; m; m &= m - 1) v.push_back(order[w * 64 + size_t(std::countr_zero(m))]);
+            }
         } else {
             v = order;
         }
@@ -310,11 +345,13 @@ struct Table::Impl {
         if (schema->uniqueName) byName.insert(slot);
         order.insert(std::upper_bound(order.begin(), order.end(), slot, [&](int a, int b) { return before(a, b); }),
                      slot);
+        rankValid = false;
         return slot;
     }
     void unlinkFromOrder(int slot) {
         auto it = std::find(order.begin(), order.end(), slot);
         if (it != order.end()) order.erase(it);
+        rankValid = false;
         if (schema->uniqueName) byName.remove(slot);
     }
 
@@ -342,6 +379,7 @@ struct Table::Impl {
             order = collation->sorted(order, text[0], rowid);
         }
         unplaced.clear();
+        rankValid = false;
     }
 
     void adopt(CatalogueRows&& rows) {
@@ -352,6 +390,7 @@ struct Table::Impl {
         passesValid = false;
         unplaced.clear();
         visibleStale = false;
+        rankValid = false;
         order.resize(slots());
         std::iota(order.begin(), order.end(), 0);
         // The names are sorted and indexed side by side.
@@ -658,6 +697,7 @@ void Table::Post() {
         const bool moved = d->schema->sortedByName && row.text[0] != oldName;
         if (d->schema->uniqueName) d->byName.remove(slot);
         if (moved) d->order.erase(std::find(d->order.begin(), d->order.end(), slot));
+        if (moved) d->rankValid = false;
         for (int c = 0; c < d->columns(); ++c) {
             if (d->schema->columns[size_t(c)].text)
                 d->text[size_t(c)][size_t(slot)] = row.text[size_t(c)];

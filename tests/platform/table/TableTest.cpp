@@ -406,6 +406,35 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 2);
     }
 
+    // The visible rows are the table's order thinned by the filter, whether few or most pass,
+    // also after rows were added, renamed and deleted.
+    void visibleRowsKeepTheOrder() {
+        QStringList rows;
+        for (int i = 0; i < 3000; ++i)
+            rows << insert(QStringLiteral("Shmot"), QStringLiteral("%1 вещь").arg((i * 7919) % 3000),
+                           {{"Tip", double(1 + i % 10)}, {"TrS", double(i % 100)}});
+        auto t = openItems(rows);
+        t->Insert();
+        t->FieldByName(u"Name").setString(QStringLiteral("0 новая"));
+        t->FieldByName(u"TrS").setInteger(3);
+        t->Post();
+        t->setFiltered(false);
+        QVERIFY(t->Locate(u"Name", QStringLiteral("1 вещь")));
+        t->First();
+        t->Delete();
+        const QStringList all = names(*t);
+        QStringList trs;
+        for (int r = 0; r < t->RecordCount(); ++r) trs << t->displayText(r, t->columnIndex(u"TrS"));
+        t->setFiltered(true);
+        for (int limit : {0, 1, 30, 60, 99}) {
+            t->setFilter(QStringLiteral("TrS<=%1").arg(limit));
+            QStringList expected;
+            for (qsizetype i = 0; i < all.size(); ++i)
+                if (trs[i].toInt() <= limit) expected << all[i];
+            QCOMPARE(names(*t), expected);
+        }
+    }
+
     // Under a signal hold a cascade may set the filter many times: each time the first passing
     // row is current and readable at once, yet the rows are worked out and the views told once,
     // when the hold ends, and not at all when they came out as before.
