@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr size_t kPerThread = 16384;  // below this, starting a thread costs more than it saves
-constexpr size_t kMaxThreads = 8;
+constexpr size_t kMaxThreads = 16;
 
 UCollator* openCollator() {
     UErrorCode status = U_ZERO_ERROR;
@@ -46,19 +47,35 @@ OwnCollator cloneOf(const UCollator* c) {
     return OwnCollator(copy);
 }
 
-// A slot with its sort key: the first sixteen bytes as two numbers, which decide nearly every
+// A slot with its sort key: the first 24 bytes as three numbers, which decide nearly every
 // comparison without touching memory elsewhere, the rest where it lies.
 struct Keyed {
-    uint64_t high = 0, low = 0;
+    uint64_t prefix[3] = {0, 0, 0};
     const uint8_t* rest = nullptr;
     uint32_t restLength = 0;
     int32_t slot = 0;
 };
+constexpr size_t kPrefix = sizeof(Keyed::prefix);
 
 uint64_t bigEndian(const uint8_t* bytes, size_t n) {
     uint64_t v = 0;
     for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? bytes[i] : 0);
     return v;
+}
+
+// Runs job(0) .. job(count - 1), on threads where there are any.
+void onThreads(size_t count, const std::function<void(size_t)>& job) {
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    size_t started = 1;
+    try {
+        for (; started < count; ++started) threads.emplace_back(job, started);
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts left are done here.
+    }
+    job(0);
+    for (size_t w = started; w < count; ++w) job(w);
+    for (std::thread& t : threads) t.join();
 }
 
 }
@@ -76,80 +93,107 @@ std::vector<int> NameCollation::sorted(const std::vector<int>& slots, const Text
     const size_t n = slots.size();
     const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
     const size_t workers = std::clamp<size_t>(n / kPerThread, 1, std::min(hardware, kMaxThreads));
-    std::vector<Keyed> keyed(n);
-    std::vector<std::vector<uint8_t>> rests(workers);
-    std::vector<std::exception_ptr> failures(workers);
     auto less = [&](const Keyed& a, const Keyed& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
+        for (size_t i = 0; i < 3; ++i)
+            if (a.prefix[i] != b.prefix[i]) return a.prefix[i] < b.prefix[i];
         const int c = std::memcmp(a.rest, b.rest, std::min(a.restLength, b.restLength));
         if (c != 0) return c < 0;
         if (a.restLength != b.restLength) return a.restLength < b.restLength;
         return rowid[size_t(a.slot)] < rowid[size_t(b.slot)];
     };
-    // Each worker keys and sorts its own stretch of the slots.
-    auto keyPart = [&](size_t w) {
-        try {
-            const OwnCollator own = cloneOf(collator_);
-            const size_t from = n * w / workers, to = n * (w + 1) / workers;
-            std::vector<uint8_t>& rest = rests[w];
-            std::vector<size_t> restAt(to - from);
-            std::vector<uint8_t> key(64);
-            for (size_t i = from; i < to; ++i) {
-                const QStringView name = names.view(size_t(slots[i]));
-                const UChar* text = reinterpret_cast<const UChar*>(name.utf16());
-                int32_t length =
-                    ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
-                if (size_t(length) > key.size()) {
-                    key.resize(size_t(length));
-                    length = ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
-                }
-                const size_t bytes = length > 0 ? size_t(length) - 1 : 0;  // without the closing zero
-                Keyed& k = keyed[i];
-                k.slot = slots[i];
-                k.high = bigEndian(key.data(), bytes);
-                k.low = bigEndian(key.data() + std::min<size_t>(bytes, 8), bytes > 8 ? bytes - 8 : 0);
-                k.restLength = uint32_t(bytes > 16 ? bytes - 16 : 0);
-                restAt[i - from] = rest.size();
-                rest.insert(rest.end(), key.data() + std::min<size_t>(bytes, 16), key.data() + bytes);
-            }
-            for (size_t i = from; i < to; ++i) keyed[i].rest = rest.data() + restAt[i - from];
-            std::sort(keyed.begin() + ptrdiff_t(from), keyed.begin() + ptrdiff_t(to), less);
-        } catch (...) {
-            failures[w] = std::current_exception();
-        }
-    };
-    auto onThreads = [&](size_t count, const std::function<void(size_t)>& job) {
-        std::vector<std::thread> threads;
-        threads.reserve(count);
-        size_t started = 1;
-        try {
-            for (; started < count; ++started) threads.emplace_back(job, started);
-        } catch (const std::system_error&) {
-            // No thread to be had: the parts left are done here.
-        }
-        job(0);
-        for (size_t w = started; w < count; ++w) job(w);
-        for (std::thread& t : threads) t.join();
-    };
-    onThreads(workers, keyPart);
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
 
-    // The sorted stretches merged two by two, the merges of a round side by side.
-    std::vector<Keyed> merged(n);
-    for (size_t width = 1; width < workers; width *= 2) {
-        const size_t merges = (workers + 2 * width - 1) / (2 * width);
-        onThreads(merges, [&](size_t m) {
-            const size_t first = 2 * width * m;
-            const size_t from = n * first / workers;
-            const size_t middle = n * std::min(first + width, workers) / workers;
-            const size_t to = n * std::min(first + 2 * width, workers) / workers;
-            std::merge(keyed.begin() + ptrdiff_t(from), keyed.begin() + ptrdiff_t(middle),
-                       keyed.begin() + ptrdiff_t(middle), keyed.begin() + ptrdiff_t(to),
-                       merged.begin() + ptrdiff_t(from), less);
-        });
-        keyed.swap(merged);
+    // Each worker keys its own stretch of the slots.
+    std::vector<Keyed> keyed(n);
+    std::vector<std::vector<uint8_t>> rests(workers);
+    std::vector<std::exception_ptr> failures(workers);
+    auto guardedJob = [&](auto&& job) {
+        return [&, job](size_t w) {
+            try {
+                job(w);
+            } catch (...) {
+                failures[w] = std::current_exception();
+            }
+        };
+    };
+    auto rethrow = [&] {
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+    };
+    onThreads(workers, guardedJob([&](size_t w) {
+                  const OwnCollator own = cloneOf(collator_);
+                  const size_t from = n * w / workers, to = n * (w + 1) / workers;
+                  std::vector<uint8_t>& rest = rests[w];
+                  std::vector<size_t> restAt(to - from);
+                  std::vector<uint8_t> key(64);
+                  for (size_t i = from; i < to; ++i) {
+                      const QStringView name = names.view(size_t(slots[i]));
+                      const UChar* text = reinterpret_cast<const UChar*>(name.utf16());
+                      int32_t length =
+                          ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
+                      if (size_t(length) > key.size()) {
+                          key.resize(size_t(length));
+                          length =
+                              ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
+                      }
+                      const size_t bytes = length > 0 ? size_t(length) - 1 : 0;  // without the closing zero
+                      Keyed& k = keyed[i];
+                      k.slot = slots[i];
+                      for (size_t p = 0; p < 3; ++p)
+                          k.prefix[p] = bytes > 8 * p ? bigEndian(key.data() + 8 * p, bytes - 8 * p) : 0;
+                      k.restLength = uint32_t(bytes > kPrefix ? bytes - kPrefix : 0);
+                      restAt[i - from] = rest.size();
+                      rest.insert(rest.end(), key.data() + std::min(bytes, kPrefix), key.data() + bytes);
+                  }
+                  for (size_t i = from; i < to; ++i) keyed[i].rest = rest.data() + restAt[i - from];
+              }));
+    rethrow();
+
+    if (workers > 1) {
+        // A sample sort: splitters from a sample of the keys cut them into one bucket per
+        // worker, every key of a bucket before every key of the next; each worker sorts one.
+        std::vector<Keyed> sample;
+        const size_t every = std::max<size_t>(1, n / (workers * 64));
+        for (size_t i = every / 2; i < n; i += every) sample.push_back(keyed[i]);
+        std::sort(sample.begin(), sample.end(), less);
+        std::vector<Keyed> splitters;
+        for (size_t b = 1; b < workers; ++b) splitters.push_back(sample[sample.size() * b / workers]);
+        std::vector<uint8_t> bucket(n);
+        std::vector<std::vector<size_t>> counts(workers, std::vector<size_t>(workers, 0));
+        onThreads(workers, guardedJob([&](size_t w) {
+                      const size_t from = n * w / workers, to = n * (w + 1) / workers;
+                      for (size_t i = from; i < to; ++i) {
+                          const size_t b = size_t(std::upper_bound(splitters.begin(), splitters.end(), keyed[i], less) -
+                                                  splitters.begin());
+                          bucket[i] = uint8_t(b);
+                          ++counts[w][b];
+                      }
+                  }));
+        rethrow();
+        std::vector<size_t> bucketStart(workers + 1, 0);
+        std::vector<std::vector<size_t>> at(workers, std::vector<size_t>(workers, 0));  // [worker][bucket]
+        for (size_t b = 0; b < workers; ++b) {
+            size_t next = bucketStart[b];
+            for (size_t w = 0; w < workers; ++w) {
+                at[w][b] = next;
+                next += counts[w][b];
+            }
+            bucketStart[b + 1] = next;
+        }
+        std::vector<Keyed> spread(n);
+        onThreads(workers, guardedJob([&](size_t w) {
+                      const size_t from = n * w / workers, to = n * (w + 1) / workers;
+                      std::vector<size_t>& place = at[w];
+                      for (size_t i = from; i < to; ++i) spread[place[bucket[i]]++] = keyed[i];
+                  }));
+        rethrow();
+        onThreads(workers, guardedJob([&](size_t b) {
+                      std::sort(spread.begin() + ptrdiff_t(bucketStart[b]),
+                                spread.begin() + ptrdiff_t(bucketStart[b + 1]), less);
+                  }));
+        rethrow();
+        keyed.swap(spread);
+    } else {
+        std::sort(keyed.begin(), keyed.end(), less);
     }
     std::vector<int> out;
     out.reserve(n);

@@ -91,9 +91,23 @@ void NameIndex::build(const TextColumn& names, const std::vector<uint8_t>& alive
     names_ = &names;
     buckets_.clear();
     count_ = 0;
-    reserve(names.size());
-    for (size_t s = 0; s < names.size(); ++s)
-        if (alive[s]) insert(int(s));
+    const size_t n = names.size();
+    reserve(n);
+    // The hashes first, then the buckets: a bucket a few rows ahead is fetched while this one
+    // is filled, so the scattered writes do not wait on memory one by one.
+    std::vector<uint32_t> hashes(n);
+    for (size_t s = 0; s < n; ++s)
+        if (alive[s]) hashes[s] = foldedHash(names.view(s));
+    const size_t mask = buckets_.size() - 1;
+    constexpr size_t kAhead = 16;
+    for (size_t s = 0; s < n; ++s) {
+        if (s + kAhead < n) __builtin_prefetch(&buckets_[hashes[s + kAhead] & mask], 1);
+        if (!alive[s]) continue;
+        size_t i = hashes[s] & mask;
+        while (buckets_[i]) i = (i + 1) & mask;
+        buckets_[i] = uint64_t(hashes[s]) << 32 | (uint64_t(uint32_t(s)) + 1);
+        ++count_;
+    }
 }
 
 void NameIndex::insert(int slot) {

@@ -91,7 +91,7 @@ void NumberColumn::set(size_t row, double value) {
     }
 }
 
-void NumberColumn::push_back(double value) {
+void NumberColumn::pushWidening(double value) {
     widenTo(widthFor(value));
     switch (width_) {
     case Width::Int8: i8_.push_back(stored<int8_t>(value)); break;
@@ -131,6 +131,31 @@ void NumberColumn::append(const NumberColumn& other) {
         size_ += other.size_;
         return;
     }
-    reserve(size_ + other.size_);
-    for (size_t i = 0; i < other.size_; ++i) push_back(other.at(i));
+    // A narrower column's values, blanks included, each in this width.
+    auto convert = [&](auto& to, const auto& from) {
+        using To = typename std::remove_reference_t<decltype(to)>::value_type;
+        using From = typename std::remove_reference_t<decltype(from)>::value_type;
+        to.reserve(to.size() + from.size());
+        for (From v : from) {
+            if constexpr (std::is_same_v<To, double>)
+                to.push_back(blankOr(v));
+            else
+                to.push_back(v == std::numeric_limits<From>::min() ? std::numeric_limits<To>::min() : To(v));
+        }
+    };
+    auto from = [&](auto& to) {
+        switch (other.width_) {
+        case Width::Int8: convert(to, other.i8_); break;
+        case Width::Int16: convert(to, other.i16_); break;
+        case Width::Int32: convert(to, other.i32_); break;
+        case Width::Double: break;
+        }
+    };
+    switch (width_) {
+    case Width::Int8: break;
+    case Width::Int16: from(i16_); break;
+    case Width::Int32: from(i32_); break;
+    case Width::Double: from(f64_); break;
+    }
+    size_ += other.size_;
 }

@@ -29,7 +29,31 @@ public:
         return f64_[row];
     }
     void set(size_t row, double value);
-    void push_back(double value);
+    void pushBlank() {
+        switch (width_) {
+        case Width::Int8: return pushStored(i8_, std::numeric_limits<int8_t>::min());
+        case Width::Int16: return pushStored(i16_, std::numeric_limits<int16_t>::min());
+        case Width::Int32: return pushStored(i32_, std::numeric_limits<int32_t>::min());
+        case Width::Double: return pushStored(f64_, std::numeric_limits<double>::quiet_NaN());
+        }
+    }
+    void push_back(double value) {
+        if (value != value) return pushBlank();
+        // The usual case inline: a value the column's width holds.
+        switch (width_) {
+        case Width::Int8:
+            if (fits<int8_t>(value)) return pushStored(i8_, int8_t(value));
+            break;
+        case Width::Int16:
+            if (fits<int16_t>(value)) return pushStored(i16_, int16_t(value));
+            break;
+        case Width::Int32:
+            if (fits<int32_t>(value)) return pushStored(i32_, int32_t(value));
+            break;
+        case Width::Double: return pushStored(f64_, value);
+        }
+        pushWidening(value);
+    }
     void reserve(size_t rows);
     void shrink_to_fit();
     // Appends every value of `other`.
@@ -57,6 +81,17 @@ public:
 private:
     template <typename T>
     static double blankOr(T v);
+    template <typename T>
+    static bool fits(double v) {
+        return v >= double(std::numeric_limits<T>::min()) + 1 && v <= double(std::numeric_limits<T>::max()) &&
+               double(T(v)) == v;
+    }
+    template <typename V, typename T>
+    void pushStored(V& values, T v) {
+        values.push_back(v);
+        ++size_;
+    }
+    void pushWidening(double value);
     void widenTo(Width width);
     template <typename T>
     std::vector<T>& values();

@@ -13,11 +13,12 @@
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
-constexpr uint64_t kRowsPerPart = 32768;  // a smaller table is read on one connection
+constexpr uint64_t kRowsPerPart = 4096;  // a smaller table is read on one connection
 constexpr size_t kMaxParts = 8;
 
 QString fromSqlite(const unsigned char* text, int bytes) {
@@ -42,6 +43,7 @@ bool numberFromText(const QString& text, double& value) {
 SqliteCatalogue::SqliteCatalogue(const QString& path, const TableSchema& schema) : path_(path), schema_(schema) {}
 
 SqliteCatalogue::~SqliteCatalogue() {
+    if (checker_.joinable()) checker_.join();
     sqlite3_finalize(insert_);
     sqlite3_finalize(update_);
     sqlite3_finalize(remove_);
@@ -145,6 +147,10 @@ void SqliteCatalogue::readPart(sqlite3* db, Part& part) const {
                                           sqlite3_column_bytes(st, i));
                 continue;
             }
+            if (type == SQLITE_NULL) {
+                rows.num[c].pushBlank();
+                continue;
+            }
             double value = std::numeric_limits<double>::quiet_NaN();
             switch (type) {
             case SQLITE_NULL: break;
@@ -222,30 +228,6 @@ CatalogueRows SqliteCatalogue::load() {
                                     : int64_t(uint64_t(first) + span * (p + 1) / parts) - 1;
     }
 
-    // The file's check, on a connection of its own while the rows are read. A connection that
-    // cannot look (it cannot open the file, or it would wait on a writer) leaves it to this one.
-    QString damage;
-    bool checkDone = false;
-    auto checkOn = [&](sqlite3* db) {
-        SqliteStatement st(db, QStringLiteral("PRAGMA quick_check"));
-        int r = st.prepareResult();
-        if (r == SQLITE_OK) r = sqlite3_step(st.get());
-        if (r == SQLITE_ROW) {
-            const QString verdict = fromSqlite(sqlite3_column_text(st.get(), 0), sqlite3_column_bytes(st.get(), 0));
-            if (verdict != QLatin1String("ok")) damage = QStringLiteral("файл повреждён (%1)").arg(verdict.left(200));
-            checkDone = true;
-        } else if (db == db_ || !(r == SQLITE_BUSY || r == SQLITE_LOCKED || r == SQLITE_CANTOPEN)) {
-            damage = sqliteReason(db, r);
-            checkDone = true;
-        }
-    };
-    auto check = [&] {
-        sqlite3* own = nullptr;
-        if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
-            SQLITE_OK)
-            checkOn(own);
-        sqlite3_close_v2(own);
-    };
     auto readOnOwnConnection = [&](size_t p) {
         sqlite3* own = nullptr;
         if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
@@ -255,33 +237,37 @@ CatalogueRows SqliteCatalogue::load() {
             read[p].rc = SQLITE_CANTOPEN;
         sqlite3_close_v2(own);
     };
-    const bool checking = !checked_;
-    std::vector<std::thread> threads;
-    bool checkOnThread = false;
-    try {
-        if (checking && parts > 1) {
-            threads.emplace_back(check);
-            checkOnThread = true;
+    // The file's check: a large file's beside the reading and what follows it, a small one's
+    // here and now.
+    if (!checked_ && !checker_.joinable()) {
+        if (parts > 1) {
+            try {
+                checker_ = std::thread([this] { checkOwn(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: finishCheck() checks here.
+            }
+        } else {
+            checkOn(db_);
         }
+    }
+    std::vector<std::thread> threads;
+    try {
         for (size_t p = 1; p < parts; ++p) threads.emplace_back(readOnOwnConnection, p);
     } catch (const std::system_error&) {
-        // No thread to be had: what was not started is done here.
+        // No thread to be had: what was not started is read here below.
     }
-    if (checking && !checkOnThread) checkOn(db_);
     readPart(db_, read[0]);
     for (std::thread& t : threads) t.join();
-    if (checking) {
-        if (!checkDone) checkOn(db_);
-        if (!damage.isEmpty()) failOpen(damage);
-        checked_ = true;
-    }
     // A part another connection could not read (it could not open the file, or waited on a
     // writer) is read again here, where the file is held already; then the parts in order.
     for (size_t p = 1; p < parts; ++p)
         if (read[p].rc != SQLITE_OK && read[p].failure.isEmpty()) readPart(db_, read[p]);
     for (const Part& part : read) {
+        if (part.failure.isEmpty() && part.rc == SQLITE_OK) continue;
+        // A damaged file is told as damaged, whatever the reading met first.
+        if (!checked_) finishCheck();
         if (!part.failure.isEmpty()) fail(part.failure);
-        if (part.rc != SQLITE_OK) fail(sqliteReason(db_, part.rc));
+        fail(sqliteReason(db_, part.rc));
     }
 
     CatalogueRows rows = std::move(read[0].rows);
@@ -307,6 +293,38 @@ CatalogueRows SqliteCatalogue::load() {
     }
     loadedVersion_ = version;
     return rows;
+}
+
+bool SqliteCatalogue::checkOn(sqlite3* db) {
+    SqliteStatement st(db, QStringLiteral("PRAGMA quick_check"));
+    int r = st.prepareResult();
+    if (r == SQLITE_OK) r = sqlite3_step(st.get());
+    if (r == SQLITE_ROW) {
+        const QString verdict = fromSqlite(sqlite3_column_text(st.get(), 0), sqlite3_column_bytes(st.get(), 0));
+        if (verdict != QLatin1String("ok")) damage_ = QStringLiteral("файл повреждён (%1)").arg(verdict.left(200));
+    } else if (db == db_ || !(r == SQLITE_BUSY || r == SQLITE_LOCKED || r == SQLITE_CANTOPEN)) {
+        damage_ = sqliteReason(db, r);
+    } else {
+        return false;  // this connection could not look: the program's own will
+    }
+    checkDone_ = true;
+    return true;
+}
+
+void SqliteCatalogue::checkOwn() {
+    sqlite3* own = nullptr;
+    if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK)
+        checkOn(own);
+    sqlite3_close_v2(own);
+}
+
+void SqliteCatalogue::finishCheck() {
+    if (checker_.joinable()) checker_.join();
+    if (checked_) return;
+    if (!checkDone_) checkOn(db_);
+    checked_ = true;
+    if (!damage_.isEmpty()) failOpen(std::exchange(damage_, QString()));
 }
 
 int64_t SqliteCatalogue::dataVersion() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 struct TableSchema;
@@ -34,9 +35,11 @@ public:
     ~SqliteCatalogue();
 
     // Reads every row in rowid order, a large table in parts on several connections side by
-    // side within one read transaction. The first load also checks the file (quick check) on
-    // a connection of its own while the rows are read.
+    // side within one read transaction. The first load also starts the file's check (quick
+    // check), a large file's on a connection of its own that goes on after the load returns:
+    // finishCheck() waits for it and fails when the file is damaged.
     CatalogueRows load();
+    void finishCheck();
     // Whether another connection committed a change since the last load().
     bool changedElsewhere();
 
@@ -77,5 +80,10 @@ private:
     sqlite3_stmt* remove_ = nullptr;
     static constexpr int64_t kReadAgain = -3;  // no data_version: the next look re-reads
     int64_t loadedVersion_ = -1;
-    bool checked_ = false;  // the quick check is done with the first load
+    bool checkOn(sqlite3* db);  // false when that connection could not look
+    void checkOwn();
+    std::thread checker_;
+    QString damage_;
+    bool checkDone_ = false;
+    bool checked_ = false;  // the quick check is over
 };

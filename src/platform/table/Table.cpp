@@ -472,6 +472,7 @@ std::unique_ptr<Table> Table::open(const QString& path, const TableSchema& schem
     if (schema.sortedByName) t->d->collation = std::make_unique<NameCollation>();
     t->d->store = SqliteCatalogue::open(path, schema);
     t->d->adopt(t->d->store->load());
+    t->d->store->finishCheck();
     t->d->rebuildVisible();
     t->d->firstCurrent();
     t->d->rowsDirty = false;
