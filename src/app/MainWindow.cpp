@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <tuple>
 
 namespace {
 constexpr int FixedWidth = 730;
@@ -44,8 +45,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     move(78, 105);
 
-    table1_ = Table::open(QStringLiteral("Shmot.db"), TableSchema::items());
-    table2_ = Table::open(QStringLiteral("Obkast.db"), TableSchema::buffs());
+    std::tie(table1_, table2_) = Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(),
+                                                 QStringLiteral("Obkast.db"), TableSchema::buffs());
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kPerThread = 16384;  // below this, starting a thread costs more than it saves
+constexpr size_t kPerThread = 4096;  // below this, starting a thread costs more than it saves
 constexpr size_t kMaxThreads = 16;
 
 UCollator* openCollator() {
@@ -47,14 +47,7 @@ OwnCollator cloneOf(const UCollator* c) {
     return OwnCollator(copy);
 }
 
-// A slot with its sort key: the first 24 bytes as three numbers, which decide nearly every
-// comparison without touching memory elsewhere, the rest where it lies.
-struct Keyed {
-    uint64_t prefix[3] = {0, 0, 0};
-    const uint8_t* rest = nullptr;
-    uint32_t restLength = 0;
-    int32_t slot = 0;
-};
+using Keyed = NameCollation::Keyed;
 constexpr size_t kPrefix = sizeof(Keyed::prefix);
 
 uint64_t bigEndian(const uint8_t* bytes, size_t n) {
@@ -88,10 +81,77 @@ int NameCollation::compare(QStringView a, QStringView b) const {
                         reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
 }
 
+void NameCollation::Keys::offsetSlots(int by) {
+    for (Keyed& k : keyed) k.slot += by;
+}
+
+namespace {
+
+// Keys the names of `count` slots into `out`, the bytes beyond the prefixes into `rest`.
+void keyNames(const UCollator* collator, const TextColumn& names, const int* slots, size_t count, Keyed* out,
+              std::vector<uint8_t>& rest) {
+    const OwnCollator own = cloneOf(collator);
+    std::vector<size_t> restAt(count);
+    std::vector<uint8_t> key(64);
+    rest.clear();
+    rest.reserve(count * 8);
+    for (size_t i = 0; i < count; ++i) {
+        const QStringView name = names.view(size_t(slots[i]));
+        const UChar* text = reinterpret_cast<const UChar*>(name.utf16());
+        int32_t length = ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
+        if (size_t(length) > key.size()) {
+            key.resize(size_t(length));
+            length = ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
+        }
+        const size_t bytes = length > 0 ? size_t(length) - 1 : 0;  // without the closing zero
+        Keyed& k = out[i];
+        k.slot = slots[i];
+        for (size_t p = 0; p < 3; ++p) k.prefix[p] = bytes > 8 * p ? bigEndian(key.data() + 8 * p, bytes - 8 * p) : 0;
+        k.restLength = uint32_t(bytes > kPrefix ? bytes - kPrefix : 0);
+        restAt[i] = rest.size();
+        rest.insert(rest.end(), key.data() + std::min(bytes, kPrefix), key.data() + bytes);
+    }
+    for (size_t i = 0; i < count; ++i) out[i].rest = rest.data() + restAt[i];
+}
+
+}
+
+NameCollation::Keys NameCollation::keys(const TextColumn& names, int first, int count) const {
+    Keys k;
+    k.keyed.resize(size_t(count));
+    std::vector<int> run(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) run[size_t(i)] = first + i;
+    keyNames(collator_, names, run.data(), size_t(count), k.keyed.data(), k.rest);
+    return k;
+}
+
 std::vector<int> NameCollation::sorted(const std::vector<int>& slots, const TextColumn& names,
                                        const std::vector<int64_t>& rowid) const {
     const size_t n = slots.size();
     const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::clamp<size_t>(n / kPerThread, 1, std::min(hardware, kMaxThreads));
+    std::vector<Keys> parts(workers);
+    std::vector<std::exception_ptr> failures(workers);
+    onThreads(workers, [&](size_t w) {
+        try {
+            const size_t from = n * w / workers, to = n * (w + 1) / workers;
+            parts[w].keyed.resize(to - from);
+            keyNames(collator_, names, slots.data() + from, to - from, parts[w].keyed.data(), parts[w].rest);
+        } catch (...) {
+            failures[w] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    return sorted(std::move(parts), rowid);
+}
+
+std::vector<int> NameCollation::sorted(std::vector<Keys> parts, const std::vector<int64_t>& rowid,
+                                       size_t spareThreads) const {
+    size_t n = 0;
+    for (const Keys& part : parts) n += part.keyed.size();
+    const size_t hardware =
+        std::max<size_t>(1, std::max(1u, std::thread::hardware_concurrency()) - std::min<size_t>(spareThreads, 64));
     const size_t workers = std::clamp<size_t>(n / kPerThread, 1, std::min(hardware, kMaxThreads));
     auto less = [&](const Keyed& a, const Keyed& b) {
         for (size_t i = 0; i < 3; ++i)
@@ -101,10 +161,14 @@ std::vector<int> NameCollation::sorted(const std::vector<int>& slots, const Text
         if (a.restLength != b.restLength) return a.restLength < b.restLength;
         return rowid[size_t(a.slot)] < rowid[size_t(b.slot)];
     };
-
-    // Each worker keys its own stretch of the slots.
-    std::vector<Keyed> keyed(n);
-    std::vector<std::vector<uint8_t>> rests(workers);
+    // Every key at one place; the rests stay where the parts keep them.
+    std::vector<Keyed> keyed;
+    if (parts.size() == 1) {
+        keyed.swap(parts[0].keyed);
+    } else {
+        keyed.reserve(n);
+        for (const Keys& part : parts) keyed.insert(keyed.end(), part.keyed.begin(), part.keyed.end());
+    }
     std::vector<std::exception_ptr> failures(workers);
     auto guardedJob = [&](auto&& job) {
         return [&, job](size_t w) {
@@ -119,34 +183,6 @@ std::vector<int> NameCollation::sorted(const std::vector<int>& slots, const Text
         for (const std::exception_ptr& failure : failures)
             if (failure) std::rethrow_exception(failure);
     };
-    onThreads(workers, guardedJob([&](size_t w) {
-                  const OwnCollator own = cloneOf(collator_);
-                  const size_t from = n * w / workers, to = n * (w + 1) / workers;
-                  std::vector<uint8_t>& rest = rests[w];
-                  std::vector<size_t> restAt(to - from);
-                  std::vector<uint8_t> key(64);
-                  for (size_t i = from; i < to; ++i) {
-                      const QStringView name = names.view(size_t(slots[i]));
-                      const UChar* text = reinterpret_cast<const UChar*>(name.utf16());
-                      int32_t length =
-                          ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
-                      if (size_t(length) > key.size()) {
-                          key.resize(size_t(length));
-                          length =
-                              ucol_getSortKey(own.get(), text, int32_t(name.size()), key.data(), int32_t(key.size()));
-                      }
-                      const size_t bytes = length > 0 ? size_t(length) - 1 : 0;  // without the closing zero
-                      Keyed& k = keyed[i];
-                      k.slot = slots[i];
-                      for (size_t p = 0; p < 3; ++p)
-                          k.prefix[p] = bytes > 8 * p ? bigEndian(key.data() + 8 * p, bytes - 8 * p) : 0;
-                      k.restLength = uint32_t(bytes > kPrefix ? bytes - kPrefix : 0);
-                      restAt[i - from] = rest.size();
-                      rest.insert(rest.end(), key.data() + std::min(bytes, kPrefix), key.data() + bytes);
-                  }
-                  for (size_t i = from; i < to; ++i) keyed[i].rest = rest.data() + restAt[i - from];
-              }));
-    rethrow();
 
     if (workers > 1) {
         // A sample sort: splitters from a sample of the keys cut them into one bucket per

@@ -17,9 +17,27 @@ public:
     NameCollation(const NameCollation&) = delete;
     NameCollation& operator=(const NameCollation&) = delete;
 
+    // The sort keys of a run of names, each with its slot. The first bytes are kept apart from
+    // the rest: they decide nearly every comparison without touching memory elsewhere.
+    struct Keyed {
+        uint64_t prefix[3] = {0, 0, 0};
+        const uint8_t* rest = nullptr;
+        uint32_t restLength = 0;
+        int32_t slot = 0;
+    };
+    struct Keys {
+        std::vector<Keyed> keyed;
+        std::vector<uint8_t> rest;  // what `rest` points into
+        void offsetSlots(int by);
+    };
+
     int compare(QStringView a, QStringView b) const;
-    // `slots` in the order of their names in `names`, equal names by `rowid`. Many slots are
-    // keyed and sorted on several threads.
+    // The keys of the names of slots first .. first + count - 1; safe on any thread.
+    Keys keys(const TextColumn& names, int first, int count) const;
+    // The slots of all keyed names in the names' order, equal names by `rowid`; many are
+    // sorted on several threads, leaving `spareThreads` of the processor's to other work.
+    std::vector<int> sorted(std::vector<Keys> parts, const std::vector<int64_t>& rowid, size_t spareThreads = 0) const;
+    // `slots` in the order of their names in `names`, keyed on several threads.
     std::vector<int> sorted(const std::vector<int>& slots, const TextColumn& names,
                             const std::vector<int64_t>& rowid) const;
 

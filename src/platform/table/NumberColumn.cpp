@@ -111,6 +111,11 @@ void NumberColumn::reserve(size_t rows) {
     }
 }
 
+void NumberColumn::reserveAs(Width width, size_t rows) {
+    if (size_ == 0) width_ = width;
+    reserve(rows);
+}
+
 void NumberColumn::shrink_to_fit() {
     i8_.shrink_to_fit();
     i16_.shrink_to_fit();

@@ -55,6 +55,8 @@ public:
         pushWidening(value);
     }
     void reserve(size_t rows);
+    // An empty column made `width` wide at once, room for `rows` made.
+    void reserveAs(Width width, size_t rows);
     void shrink_to_fit();
     // Appends every value of `other`.
     void append(const NumberColumn& other);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
 constexpr uint64_t kRowsPerPart = 4096;  // a smaller table is read on one connection
-constexpr size_t kMaxParts = 8;
+constexpr size_t kMaxParts = 16;
 
 QString fromSqlite(const unsigned char* text, int bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
@@ -55,6 +55,11 @@ void SqliteCatalogue::failOpen(const QString& reason) const {
 }
 
 std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, const TableSchema& schema) {
+    // Without SQLite's memory statistics, whose one lock every allocation takes, the
+    // connections that read a catalogue side by side do not wait on each other. Too late once
+    // SQLite is in use, which does no harm.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     std::unique_ptr<SqliteCatalogue> c(new SqliteCatalogue(path, schema));
     const QFileInfo info(path);
     if (!info.exists()) c->failOpen(QStringLiteral("файл не найден"));
@@ -112,9 +117,10 @@ struct SqliteCatalogue::Part {
     CatalogueRows rows;
     int rc = -1;  // -1 until read; then SQLITE_OK, or what failed: `failure` or SQLite's reason
     QString failure;
+    NameCollation::Keys keys;
 };
 
-void SqliteCatalogue::readPart(sqlite3* db, Part& part) const {
+void SqliteCatalogue::readPart(sqlite3* db, Part& part, const NameCollation* keyNames) const {
     part.rc = SQLITE_OK;
     part.failure.clear();
     const size_t columns = schema_.columns.size();
@@ -175,10 +181,14 @@ void SqliteCatalogue::readPart(sqlite3* db, Part& part) const {
             rows.num[c].push_back(value);
         }
     }
-    if (rc != SQLITE_DONE) part.rc = rc;
+    if (rc != SQLITE_DONE) {
+        part.rc = rc;
+        return;
+    }
+    if (keyNames) part.keys = keyNames->keys(rows.text[0], 0, int(rows.rowid.size()));
 }
 
-CatalogueRows SqliteCatalogue::load() {
+CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
     const size_t columns = schema_.columns.size();
     // Taken before the rows: a commit by another copy while they are read then shows as a
     // change at the next look, at worst one re-read too many, never one missed.
@@ -219,8 +229,11 @@ CatalogueRows SqliteCatalogue::load() {
     // own moment: such a file is read on this connection alone.
     const uint64_t span = last >= first ? uint64_t(last) - uint64_t(first) + 1 : 0;
     const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    // One thread stays for the file's check.
     const size_t parts =
-        wal ? 1 : size_t(std::clamp<uint64_t>(span / kRowsPerPart, 1, std::min<size_t>(hardware, kMaxParts)));
+        wal ? 1
+            : size_t(std::clamp<uint64_t>(span / kRowsPerPart, 1,
+                                          std::min<size_t>(std::max<size_t>(1, hardware - 1), kMaxParts)));
     std::vector<Part> read(parts);
     for (size_t p = 0; p < parts; ++p) {
         read[p].from = p == 0 ? std::numeric_limits<int64_t>::min() : int64_t(uint64_t(first) + span * p / parts);
@@ -232,7 +245,7 @@ CatalogueRows SqliteCatalogue::load() {
         sqlite3* own = nullptr;
         if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
             SQLITE_OK)
-            readPart(own, read[p]);
+            readPart(own, read[p], keyNames);
         else
             read[p].rc = SQLITE_CANTOPEN;
         sqlite3_close_v2(own);
@@ -256,12 +269,12 @@ CatalogueRows SqliteCatalogue::load() {
     } catch (const std::system_error&) {
         // No thread to be had: what was not started is read here below.
     }
-    readPart(db_, read[0]);
+    readPart(db_, read[0], keyNames);
     for (std::thread& t : threads) t.join();
     // A part another connection could not read (it could not open the file, or waited on a
     // writer) is read again here, where the file is held already; then the parts in order.
     for (size_t p = 1; p < parts; ++p)
-        if (read[p].rc != SQLITE_OK && read[p].failure.isEmpty()) readPart(db_, read[p]);
+        if (read[p].rc != SQLITE_OK && read[p].failure.isEmpty()) readPart(db_, read[p], keyNames);
     for (const Part& part : read) {
         if (part.failure.isEmpty() && part.rc == SQLITE_OK) continue;
         // A damaged file is told as damaged, whatever the reading met first.
@@ -270,27 +283,50 @@ CatalogueRows SqliteCatalogue::load() {
         fail(sqliteReason(db_, part.rc));
     }
 
-    CatalogueRows rows = std::move(read[0].rows);
-    size_t total = rows.rowid.size();
-    for (size_t p = 1; p < parts; ++p) total += read[p].rows.rowid.size();
+    if (parts == 1) {
+        loadedVersion_ = version;
+        if (keyNames) read[0].rows.nameKeys.push_back(std::move(read[0].keys));
+        return std::move(read[0].rows);
+    }
+    // The parts joined, each column at its final width from the start, the columns side by side.
+    CatalogueRows rows;
+    rows.num.resize(columns);
+    rows.text.resize(columns);
+    size_t total = 0;
+    for (const Part& part : read) total += part.rows.rowid.size();
     rows.rowid.reserve(total);
-    for (size_t c = 0; c < columns; ++c)
-        if (!schema_.columns[c].text) rows.num[c].reserve(total);
-    for (size_t p = 1; p < parts; ++p) {
-        CatalogueRows& more = read[p].rows;
-        rows.rowid.insert(rows.rowid.end(), more.rowid.begin(), more.rowid.end());
-        for (size_t c = 0; c < columns; ++c) {
-            if (schema_.columns[c].text)
-                rows.text[c].append(more.text[c]);
-            else
-                rows.num[c].append(more.num[c]);
+    for (Part& part : read) {
+        if (keyNames) {
+            part.keys.offsetSlots(int(rows.rowid.size()));
+            rows.nameKeys.push_back(std::move(part.keys));
         }
-        more = CatalogueRows();
+        rows.rowid.insert(rows.rowid.end(), part.rows.rowid.begin(), part.rows.rowid.end());
     }
-    for (size_t c = 0; c < columns; ++c) {
-        rows.num[c].shrink_to_fit();
-        rows.text[c].shrink_to_fit();
-    }
+    auto join = [&](size_t c) {
+        if (schema_.columns[c].text) {
+            size_t chars = 0;
+            for (const Part& part : read) chars += part.rows.text[c].characters();
+            rows.text[c].reserve(total, chars);
+            for (const Part& part : read) rows.text[c].append(part.rows.text[c]);
+            return;
+        }
+        NumberColumn::Width width = NumberColumn::Width::Int8;
+        for (const Part& part : read) width = std::max(width, part.rows.num[c].width());
+        rows.num[c].reserveAs(width, total);
+        for (const Part& part : read) rows.num[c].append(part.rows.num[c]);
+    };
+    const size_t joiners = std::min(parts, columns);
+    std::vector<std::thread> joining;
+    auto joinEvery = [&](size_t first) {
+        for (size_t c = first; c < columns; c += joiners) join(c);
+    };
+    size_t started = 1;
+    try {
+        for (; started < joiners; ++started) joining.emplace_back(joinEvery, started);
+    } catch (const std::system_error&) {}
+    joinEvery(0);
+    for (size_t j = started; j < joiners; ++j) joinEvery(j);
+    for (std::thread& t : joining) t.join();
     loadedVersion_ = version;
     return rows;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/table/NameCollation.h"
 #include "platform/table/NumberColumn.h"
 #include "platform/table/TextColumn.h"
 #include <QString>
@@ -24,6 +25,8 @@ struct CatalogueRows {
     std::vector<int64_t> rowid;
     std::vector<NumberColumn> num;  // [column]; empty for text columns
     std::vector<TextColumn> text;   // [column]; empty for number columns
+    // The sort keys of the names, in parts, when load() was asked for them.
+    std::vector<NameCollation::Keys> nameKeys;
 };
 
 // The SQLite side of a catalogue: opening and checking the file, reading every row, and the
@@ -38,7 +41,8 @@ public:
     // side within one read transaction. The first load also starts the file's check (quick
     // check), a large file's on a connection of its own that goes on after the load returns:
     // finishCheck() waits for it and fails when the file is damaged.
-    CatalogueRows load();
+    // With `keyNames`, the names' sort keys come too, each part's keyed where it was read.
+    CatalogueRows load(const NameCollation* keyNames = nullptr);
     void finishCheck();
     // Whether another connection committed a change since the last load().
     bool changedElsewhere();
@@ -70,7 +74,7 @@ private:
     void bindText(sqlite3_stmt* st, int parameter, const QString& text);
     int64_t dataVersion();
     struct Part;
-    void readPart(sqlite3* db, Part& part) const;
+    void readPart(sqlite3* db, Part& part, const NameCollation* keyNames) const;
 
     QString path_;
     const TableSchema& schema_;

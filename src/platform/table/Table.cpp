@@ -6,6 +6,7 @@
 #include "platform/table/NameIndex.h"
 #include "platform/table/SqliteCatalogue.h"
 #include <QPointer>
+#include <QThread>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -410,7 +411,9 @@ struct Table::Impl {
         }
         if (schema->sortedByName) {
             try {
-                order = collation->sorted(order, text[0], rowid);
+                // The index and the file's check go on meanwhile, each on a thread of its own.
+                order = rows.nameKeys.empty() ? collation->sorted(order, text[0], rowid)
+                                              : collation->sorted(std::move(rows.nameKeys), rowid, 2);
             } catch (...) {
                 if (indexing.joinable()) indexing.join();
                 throw;
@@ -471,7 +474,7 @@ std::unique_ptr<Table> Table::open(const QString& path, const TableSchema& schem
     t->d->schema = &schema;
     if (schema.sortedByName) t->d->collation = std::make_unique<NameCollation>();
     t->d->store = SqliteCatalogue::open(path, schema);
-    t->d->adopt(t->d->store->load());
+    t->d->adopt(t->d->store->load(t->d->collation.get()));
     t->d->store->finishCheck();
     t->d->rebuildVisible();
     t->d->firstCurrent();
@@ -479,6 +482,39 @@ std::unique_ptr<Table> Table::open(const QString& path, const TableSchema& schem
     t->d->notifiedCurrent = t->d->current;
     t->d->notifiedSlot = t->d->currentIdentity();
     return t;
+}
+
+std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> Table::openPair(const QString& firstPath,
+                                                                          const TableSchema& first,
+                                                                          const QString& secondPath,
+                                                                          const TableSchema& second) {
+    std::unique_ptr<Table> a, b;
+    std::exception_ptr aFailure, bFailure;
+    QThread* home = QThread::currentThread();
+    auto openSecond = [&] {
+        try {
+            b = open(secondPath, second);
+            b->moveToThread(home);  // made on the worker, it lives where its opener does
+        } catch (...) {
+            bFailure = std::current_exception();
+        }
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(openSecond);
+    } catch (const std::system_error&) {}
+    try {
+        a = open(firstPath, first);
+    } catch (...) {
+        aFailure = std::current_exception();
+    }
+    if (worker.joinable())
+        worker.join();
+    else
+        openSecond();
+    if (aFailure) std::rethrow_exception(aFailure);
+    if (bFailure) std::rethrow_exception(bFailure);
+    return {std::move(a), std::move(b)};
 }
 
 const TableSchema& Table::schema() const { return *d->schema; }
@@ -779,7 +815,7 @@ void Table::Refresh() {
     const int oldSlot = d->slotOf(d->current);
     const int64_t oldRowid = oldSlot >= 0 ? d->rowid[size_t(oldSlot)] : -1;
     const int place = d->current;
-    d->adopt(d->store->load());
+    d->adopt(d->store->load(d->collation.get()));
     d->visible.clear();
     d->rebuildVisible();
     d->rowsDirty = true;

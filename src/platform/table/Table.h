@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The catalogue store: one table of an SQLite catalogue file read into memory, with a cursor
@@ -65,6 +66,12 @@ public:
     // Fails with a message naming the file and the reason: missing, not SQLite, damaged (quick
     // check), or without the table or one of its columns.
     static std::unique_ptr<Table> open(const QString& path, const TableSchema& schema);
+    // Opens two tables side by side, the second on a thread of its own, and fails as opening
+    // the first and then the second would: with the first one's reason when both fail.
+    static std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> openPair(const QString& firstPath,
+                                                                              const TableSchema& first,
+                                                                              const QString& secondPath,
+                                                                              const TableSchema& second);
     ~Table() override;
 
     const TableSchema& schema() const;

@@ -29,6 +29,7 @@ public:
     void pushBlank();
     void set(size_t row, const QString& text);
     void reserve(size_t rows, size_t chars);
+    size_t characters() const { return chars_.size(); }
     void shrink_to_fit();
     // Appends every row of `other`.
     void append(const TextColumn& other);
