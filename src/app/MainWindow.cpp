@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <tuple>
 
 namespace {
 constexpr int FixedWidth = 730;
@@ -55,8 +56,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // the window is up.
     const std::vector<ParadoxConversion> converted = convertParadoxCatalogues(
         {{QStringLiteral("Shmot.db"), &TableSchema::items()}, {QStringLiteral("Obkast.db"), &TableSchema::buffs()}});
-    table1_ = Table::open(QStringLiteral("Shmot.db"), TableSchema::items());
-    table2_ = Table::open(QStringLiteral("Obkast.db"), TableSchema::buffs());
+    std::tie(table1_, table2_) = Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(),
+                                                 QStringLiteral("Obkast.db"), TableSchema::buffs());
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
@@ -244,6 +245,8 @@ void MainWindow::TabSheet2Show() {
 void MainWindow::TabSheet2Exit() { savedGridSize_ = size(); }
 
 void MainWindow::ResetSheet() {
+    // Its dozen refreshes lay out the lists once, at the end.
+    const Table::SignalHold hold;
     // Setting an edit's text runs its change handler only when the text really changes; a
     // failure there ends that handler alone and the reset goes on.
     sheet_->titleEdit()->setText(QStringLiteral("1"));

@@ -90,8 +90,8 @@ CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWid
         titles << c.title;
     }
     // The models connect to the table before this view does, so they have already reset when
-    // followTable runs.
-    source_ = new TableModel(&table, tableColumns, this);
+    // followTable runs. The grid follows its table from when it is first shown.
+    source_ = new TableModel(&table, tableColumns, this, false);
     source_->setHeaders(titles);
     model_ = new GridColumnsModel(columns, this);
     model_->setSourceModel(source_);
@@ -126,7 +126,11 @@ CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWid
     rows->setFixedWidth(16);
     rows->setHighlightSections(false);
 
-    connect(&table, &Table::rowsReset, this, &CatalogueGrid::followTable);
+    connect(&table, &Table::rowsReset, this, [this] {
+        // Of the moves a hidden grid missed, those before the rows changed no longer count.
+        if (!source_->following()) missedMoves_.clear();
+        followTable();
+    });
     connect(&table, &Table::currentChanged, this, &CatalogueGrid::followTable);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CatalogueGrid::userMoved);
     connect(source_, &TableModel::editFailed, this, &CatalogueGrid::editFailed);
@@ -193,7 +197,16 @@ void CatalogueGrid::keyboardSearch(const QString& search) {
 
 void CatalogueGrid::followTable() {
     if (!table_) return;
-    const int row = table_->currentRow();
+    if (!source_->following()) {
+        // Replayed when shown, so the grid scrolls as these moves would have scrolled it.
+        if (missedMoves_.empty() || missedMoves_.back() != table_->currentRow())
+            missedMoves_.push_back(table_->currentRow());
+        return;
+    }
+    followRow(table_->currentRow());
+}
+
+void CatalogueGrid::followRow(int row) {
     const QModelIndex now = currentIndex();
     if (now.isValid()) column_ = now.column();
     if (row >= 0 && now.isValid() && now.row() == row && selectionModel()->isSelected(now)) return;
@@ -271,6 +284,20 @@ void CatalogueGrid::keyPressEvent(QKeyEvent* event) {
 void CatalogueGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     followTable();
+}
+
+void CatalogueGrid::showEvent(QShowEvent* event) {
+    std::vector<int> moves;
+    moves.swap(missedMoves_);
+    source_->setFollowing(true);
+    for (int row : moves) followRow(row);
+    followTable();
+    QTableView::showEvent(event);
+}
+
+void CatalogueGrid::hideEvent(QHideEvent* event) {
+    QTableView::hideEvent(event);
+    if (!event->spontaneous()) source_->setFollowing(false);
 }
 
 void CatalogueGrid::focusMoved(QWidget* old, QWidget* now) {

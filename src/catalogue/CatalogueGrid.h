@@ -41,9 +41,14 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A grid that is not shown does not follow its table's resets, which cost a pass over every
+    // row of its header: it catches up when shown.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void followTable();
+    void followRow(int row);
     void userMoved(const QModelIndex& current, const QModelIndex& previous);
     void enterInEditor(QWidget* editor);
     bool handKey(QChar key);  // false when the handler failed
@@ -64,8 +69,9 @@ private:
     QString typed_;              // the keys of the search going on
     QElapsedTimer sinceKey_;
     bool following_ = false;
-    int column_ = 0;     // the cell column kept while the table moves the current row
-    QString editError_;  // a refused cell, shown once the editor has gone
+    int column_ = 0;                // the cell column kept while the table moves the current row
+    std::vector<int> missedMoves_;  // rows the table made current while the grid was not shown
+    QString editError_;             // a refused cell, shown once the editor has gone
 };
 
 // The two grids with their columns, placed and anchored on their pages.

@@ -187,9 +187,6 @@ ImportPanel::ImportPanel(QWidget* editorPage, QPushButton* opener, std::vector<Q
             });
 
     connect(opener, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button12Click(); }); });
-
-    fillDrives();
-    showFolder(QDir::currentPath());
 }
 
 // The models ask the icon provider until they are gone.
@@ -304,6 +301,9 @@ void ImportPanel::setPageControlsHidden(bool hidden) {
 
 void ImportPanel::Button12Click() {
     fillDrives();
+    // The choosers read and watch the disk only from the panel's first opening on.
+    if (!opened_) showFolder(QDir::currentPath());
+    opened_ = true;
     setPageControlsHidden(true);
     show();
     raise();

@@ -52,6 +52,7 @@ private:
     Table& items_;
     QWidget* window_;
     bool running_ = false;
+    bool opened_ = false;  // the choosers read the disk from the first opening on
     // Until the player touches the tree, it keeps the chosen folder in view while the folders
     // around it load; after that it stays where the player put it.
     bool following_ = true;

@@ -1,5 +1,6 @@
 #include "presets/PresetStore.h"
 #include "platform/ini/IniFile.h"
+#include "platform/table/Table.h"
 #include "sheet/Sheet.h"
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -21,6 +22,8 @@ void PresetStore::SavePreset(const QString& name) {
 }
 
 void PresetStore::LoadPreset(const QString& name) {
+    // The reset and the refreshes after it lay out the lists once, at the end.
+    const Table::SignalHold hold;
     resetSheet_();
     const IniFile file(path_);
     for (int stat = 0; stat < StatCount; ++stat)

@@ -1,4 +1,5 @@
 #include "sheet/Sheet.h"
+#include "platform/table/Table.h"
 #include "platform/text/WholeNumber.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/UpDown.h"
@@ -154,6 +155,9 @@ void Sheet::Edit1Change() {
 }
 
 void Sheet::RefreshSheet() {
+    // The lists follow their tables once, when the outermost refresh (a nested sweep's, or a
+    // reset's) ends, however often the cascade set their filters.
+    const Table::SignalHold hold;
     const Totals t = computeTotals(character_);
     totals_ = t.total;
     for (int stat = 0; stat < StatCount; ++stat)

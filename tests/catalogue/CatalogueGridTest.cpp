@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <sqlite3.h>
 
@@ -511,6 +513,40 @@ private Q_SLOTS:
         list->setCurrentIndex(list->model()->index(2, 0));
         QCOMPARE(g->currentIndex().row(), 2);
         QCOMPARE(g->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("▶"));
+    }
+
+    // A grid on a page not shown lets its table's changes pass; shown again it holds the rows
+    // and the current row, scrolled to where a grid that followed every move would be.
+    void hiddenGridCatchesUpWhenShown() {
+        QStringList rows;
+        for (int i = 0; i < 300; ++i)
+            rows << itemRow(QStringLiteral("Вещь %1").arg(i, 3, 10, QLatin1Char('0')), {{"Tip", double(1 + i % 10)}});
+        f.reset();
+        f = std::make_unique<Fixture>(rows);
+        CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
+        Table& t = g->table();
+        QWidget other;  // a grid on the same table that stays shown all along
+        other.setFont(f->window().font());
+        other.resize(g->parentWidget()->size());
+        CatalogueGrid* followed = createItemGrid(t, &other);
+        followed->setGeometry(g->geometry());
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        auto* pages = f->find<QTabWidget>(QStringLiteral("PageControl1"));
+        QSignalSpy resets(g->tableModel(), &QAbstractItemModel::modelReset);
+        for (bool withReset : {false, true}) {
+            pages->setCurrentIndex(0);
+            if (withReset) t.setFilter(QStringLiteral("Tip=1 or Tip=2 or Tip=3 or Tip=4 or Tip=5"));
+            for (int row : {140, 20, 9, 70, 65}) t.setCurrentRow(row);
+            QCOMPARE(resets.count(), 0);
+            pages->setCurrentIndex(1);
+            QCOMPARE(resets.count(), withReset ? 1 : 0);
+            QCOMPARE(g->model()->rowCount(), t.RecordCount());
+            QCOMPARE(g->currentIndex().row(), t.currentRow());
+            QCOMPARE(g->verticalScrollBar()->value(), followed->verticalScrollBar()->value());
+            QVERIFY(g->verticalScrollBar()->value() > 0);
+            resets.clear();
+        }
     }
 
     void buffGridHasTheBuffMenu() {

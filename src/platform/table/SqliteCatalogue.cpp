@@ -12,10 +12,15 @@
 #include <cstdlib>
 #include <limits>
 #include <sqlite3.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+constexpr uint64_t kRowsPerPart = 4096;  // a smaller table is read on one connection
+constexpr size_t kMaxParts = 16;
 
 // Waiting for another copy's transaction: SQLite's own wait sleeps ever longer, up to 100 ms a
 // time, and a copy that writes row after row leaves the file free only for moments between its
@@ -73,6 +78,7 @@ QString folded(const QString& name) { return name.toCaseFolded(); }
 SqliteCatalogue::SqliteCatalogue(const QString& path, const TableSchema& schema) : path_(path), schema_(schema) {}
 
 SqliteCatalogue::~SqliteCatalogue() {
+    if (checker_.joinable()) checker_.join();
     sqlite3_finalize(insert_);
     sqlite3_finalize(select_);
     sqlite3_finalize(remove_);
@@ -85,6 +91,11 @@ void SqliteCatalogue::failOpen(const QString& reason) const {
 }
 
 std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, const TableSchema& schema) {
+    // Without SQLite's memory statistics, whose one lock every allocation takes, the
+    // connections that read a catalogue side by side do not wait on each other. Too late once
+    // SQLite is in use, which does no harm.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     std::unique_ptr<SqliteCatalogue> c(new SqliteCatalogue(path, schema));
     const QFileInfo info(path);
     if (!info.exists()) c->failOpen(QStringLiteral("файл не найден"));
@@ -104,14 +115,6 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
 
     auto reasonFor = [&](int code) { return sqliteReason(c->db_, code); };
 
-    {
-        SqliteStatement check(c->db_, QStringLiteral("PRAGMA quick_check"));
-        if (check.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(check.prepareResult()));
-        rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW) c->failOpen(reasonFor(rc));
-        const QString verdict = fromSqlite(sqlite3_column_text(check.get(), 0), sqlite3_column_bytes(check.get(), 0));
-        if (verdict != QLatin1String("ok")) c->failOpen(QStringLiteral("файл повреждён (%1)").arg(verdict.left(200)));
-    }
     {
         SqliteStatement find(
             c->db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
@@ -144,50 +147,249 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     return c;
 }
 
-CatalogueRows SqliteCatalogue::load() {
+// One stretch of rowids read on one connection, and how that went.
+struct SqliteCatalogue::Part {
+    int64_t from = 0, to = 0;  // rowids, both included
+    CatalogueRows rows;
+    int rc = -1;  // -1 until read; then SQLITE_OK, or what failed: `failure` or SQLite's reason
+    QString failure;
+    NameCollation::Keys keys;
+};
+
+void SqliteCatalogue::readPart(sqlite3* db, Part& part, const NameCollation* keyNames) const {
+    part.rc = SQLITE_OK;
+    part.failure.clear();
     const size_t columns = schema_.columns.size();
-    // Taken before the rows: a commit by another copy while they are read then shows as a
-    // change at the next look, at worst one re-read too many, never one missed.
-    const int64_t version = dataVersion();
     QStringList names;
     for (const TableColumn& col : schema_.columns) names << quotedIdentifier(col.name);
-    SqliteStatement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                    .arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
-    auto fail = [&](const QString& reason) {
-        throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
-    };
-    if (select.prepareResult() != SQLITE_OK) fail(sqliteReason(db_, select.prepareResult()));
-
-    CatalogueRows rows;
+    SqliteStatement select(db, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                                   .arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
+    if (select.prepareResult() != SQLITE_OK) {
+        part.rc = select.prepareResult();
+        return;
+    }
+    CatalogueRows& rows = part.rows;
+    rows = CatalogueRows();
     rows.num.resize(columns);
     rows.text.resize(columns);
     sqlite3_stmt* st = select.get();
+    sqlite3_bind_int64(st, 1, part.from);
+    sqlite3_bind_int64(st, 2, part.to);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         rows.rowid.push_back(sqlite3_column_int64(st, 0));
         for (size_t c = 0; c < columns; ++c) {
             const int i = int(c) + 1;
+            const int type = sqlite3_column_type(st, i);
             if (schema_.columns[c].text) {
-                rows.text[c].push_back(textCell(st, i));
+                if (type == SQLITE_NULL)
+                    rows.text[c].pushBlank();
+                else
+                    rows.text[c].pushUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i));
+                continue;
+            }
+            if (type == SQLITE_NULL) {
+                rows.num[c].pushBlank();
                 continue;
             }
             double value;
             if (!numberCell(st, i, value)) {
                 const size_t nameColumn = 0;
                 const QString name = schema_.columns[nameColumn].text && !rows.text[nameColumn].empty()
-                                         ? rows.text[nameColumn].back()
+                                         ? rows.text[nameColumn].text(rows.text[nameColumn].size() - 1)
                                          : QString();
-                fail(QStringLiteral("в записи «%1» в столбце %2 стоит не число").arg(name, schema_.columns[c].name));
+                part.rc = SQLITE_MISMATCH;
+                part.failure =
+                    QStringLiteral("в записи «%1» в столбце %2 стоит не число").arg(name, schema_.columns[c].name);
+                return;
             }
             rows.num[c].push_back(value);
         }
     }
-    if (rc != SQLITE_DONE) fail(sqliteReason(db_, rc));
+    if (rc != SQLITE_DONE) {
+        part.rc = rc;
+        return;
+    }
+    if (keyNames) part.keys = keyNames->keys(rows.text[0], 0, int(rows.rowid.size()));
+}
+
+CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
+    const size_t columns = schema_.columns.size();
+    // Taken before the rows: a commit by another copy while they are read then shows as a
+    // change at the next look, at worst one re-read too many, never one missed.
+    const int64_t version = dataVersion();
+    auto fail = [&](const QString& reason) {
+        throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
+    };
+
+    // The read transaction: once this connection holds the file for reading, no other copy can
+    // commit until it ends (the rollback journal), so the other connections read what it sees.
+    struct ReadTransaction {
+        sqlite3* db;
+        ~ReadTransaction() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    };
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(sqliteReason(db_, rc));
+    ReadTransaction transaction{db_};
+    int64_t first = 0, last = -1;
+    bool wal = false;
+    {
+        // Each end by itself, which SQLite finds without reading the table.
+        auto end = [&](const char* function, int64_t& to) {
+            SqliteStatement bound(db_, QStringLiteral("SELECT %1(rowid) FROM %2")
+                                           .arg(QLatin1String(function), quotedIdentifier(schema_.table)));
+            if (bound.prepareResult() != SQLITE_OK) fail(sqliteReason(db_, bound.prepareResult()));
+            rc = sqlite3_step(bound.get());
+            if (rc != SQLITE_ROW) fail(sqliteReason(db_, rc));
+            if (sqlite3_column_type(bound.get(), 0) != SQLITE_NULL) to = sqlite3_column_int64(bound.get(), 0);
+        };
+        end("min", first);
+        end("max", last);
+        SqliteStatement mode(db_, QStringLiteral("PRAGMA journal_mode"));
+        if (mode.prepareResult() == SQLITE_OK && sqlite3_step(mode.get()) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") == 0;
+    }
+
+    // A write-ahead log lets other copies commit meanwhile, and each connection would see its
+    // own moment: such a file is read on this connection alone.
+    const uint64_t span = last >= first ? uint64_t(last) - uint64_t(first) + 1 : 0;
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    // One thread stays for the file's check.
+    const size_t parts =
+        wal ? 1
+            : size_t(std::clamp<uint64_t>(span / kRowsPerPart, 1,
+                                          std::min<size_t>(std::max<size_t>(1, hardware - 1), kMaxParts)));
+    std::vector<Part> read(parts);
+    for (size_t p = 0; p < parts; ++p) {
+        read[p].from = p == 0 ? std::numeric_limits<int64_t>::min() : int64_t(uint64_t(first) + span * p / parts);
+        read[p].to = p + 1 == parts ? std::numeric_limits<int64_t>::max()
+                                    : int64_t(uint64_t(first) + span * (p + 1) / parts) - 1;
+    }
+
+    auto readOnOwnConnection = [&](size_t p) {
+        sqlite3* own = nullptr;
+        if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK)
+            readPart(own, read[p], keyNames);
+        else
+            read[p].rc = SQLITE_CANTOPEN;
+        sqlite3_close_v2(own);
+    };
+    // The file's check: a large file's beside the reading and what follows it, a small one's
+    // here and now.
+    if (!checked_ && !checker_.joinable()) {
+        if (parts > 1) {
+            try {
+                checker_ = std::thread([this] { checkOwn(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: finishCheck() checks here.
+            }
+        } else {
+            checkOn(db_);
+        }
+    }
+    std::vector<std::thread> threads;
+    try {
+        for (size_t p = 1; p < parts; ++p) threads.emplace_back(readOnOwnConnection, p);
+    } catch (const std::system_error&) {
+        // No thread to be had: what was not started is read here below.
+    }
+    readPart(db_, read[0], keyNames);
+    for (std::thread& t : threads) t.join();
+    // A part another connection could not read (it could not open the file, or waited on a
+    // writer) is read again here, where the file is held already; then the parts in order.
+    for (size_t p = 1; p < parts; ++p)
+        if (read[p].rc != SQLITE_OK && read[p].failure.isEmpty()) readPart(db_, read[p], keyNames);
+    for (const Part& part : read) {
+        if (part.failure.isEmpty() && part.rc == SQLITE_OK) continue;
+        // A damaged file is told as damaged, whatever the reading met first.
+        if (!checked_) finishCheck();
+        if (!part.failure.isEmpty()) fail(part.failure);
+        fail(sqliteReason(db_, part.rc));
+    }
+
+    if (parts == 1) {
+        loadedVersion_ = version;
+        if (keyNames) read[0].rows.nameKeys.push_back(std::move(read[0].keys));
+        return std::move(read[0].rows);
+    }
+    // The parts joined, each column at its final width from the start, the columns side by side.
+    CatalogueRows rows;
+    rows.num.resize(columns);
+    rows.text.resize(columns);
+    size_t total = 0;
+    for (const Part& part : read) total += part.rows.rowid.size();
+    rows.rowid.reserve(total);
+    for (Part& part : read) {
+        if (keyNames) {
+            part.keys.offsetSlots(int(rows.rowid.size()));
+            rows.nameKeys.push_back(std::move(part.keys));
+        }
+        rows.rowid.insert(rows.rowid.end(), part.rows.rowid.begin(), part.rows.rowid.end());
+    }
+    auto join = [&](size_t c) {
+        if (schema_.columns[c].text) {
+            size_t chars = 0;
+            for (const Part& part : read) chars += part.rows.text[c].characters();
+            rows.text[c].reserve(total, chars);
+            for (const Part& part : read) rows.text[c].append(part.rows.text[c]);
+            return;
+        }
+        NumberColumn::Width width = NumberColumn::Width::Int8;
+        for (const Part& part : read) width = std::max(width, part.rows.num[c].width());
+        rows.num[c].reserveAs(width, total);
+        for (const Part& part : read) rows.num[c].append(part.rows.num[c]);
+    };
+    const size_t joiners = std::min(parts, columns);
+    std::vector<std::thread> joining;
+    auto joinEvery = [&](size_t first) {
+        for (size_t c = first; c < columns; c += joiners) join(c);
+    };
+    size_t started = 1;
+    try {
+        for (; started < joiners; ++started) joining.emplace_back(joinEvery, started);
+    } catch (const std::system_error&) {}
+    joinEvery(0);
+    for (size_t j = started; j < joiners; ++j) joinEvery(j);
+    for (std::thread& t : joining) t.join();
     loadedVersion_ = version;
     // The rows in memory are the file's again.
     fileNames_.clear();
     namesVersion_ = -1;
     return rows;
+}
+
+bool SqliteCatalogue::checkOn(sqlite3* db) {
+    SqliteStatement st(db, QStringLiteral("PRAGMA quick_check"));
+    int r = st.prepareResult();
+    if (r == SQLITE_OK) r = sqlite3_step(st.get());
+    if (r == SQLITE_ROW) {
+        const QString verdict = fromSqlite(sqlite3_column_text(st.get(), 0), sqlite3_column_bytes(st.get(), 0));
+        if (verdict != QLatin1String("ok")) damage_ = QStringLiteral("файл повреждён (%1)").arg(verdict.left(200));
+    } else if (db == db_ || !(r == SQLITE_BUSY || r == SQLITE_LOCKED || r == SQLITE_CANTOPEN)) {
+        damage_ = sqliteReason(db, r);
+    } else {
+        return false;  // this connection could not look: the program's own will
+    }
+    checkDone_ = true;
+    return true;
+}
+
+void SqliteCatalogue::checkOwn() {
+    sqlite3* own = nullptr;
+    if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK)
+        checkOn(own);
+    sqlite3_close_v2(own);
+}
+
+void SqliteCatalogue::finishCheck() {
+    if (checker_.joinable()) checker_.join();
+    if (checked_) return;
+    if (!checkDone_) checkOn(db_);
+    checked_ = true;
+    if (!damage_.isEmpty()) failOpen(std::exchange(damage_, QString()));
 }
 
 int64_t SqliteCatalogue::dataVersion() {

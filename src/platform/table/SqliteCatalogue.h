@@ -1,11 +1,15 @@
 #pragma once
 #include "platform/Failure.h"
+#include "platform/table/NameCollation.h"
+#include "platform/table/NumberColumn.h"
+#include "platform/table/TextColumn.h"
 #include <QElapsedTimer>
 #include <QMultiHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 struct TableSchema;
@@ -22,8 +26,10 @@ struct CatalogueRow {
 // Rows as read from the file, column by column.
 struct CatalogueRows {
     std::vector<int64_t> rowid;
-    std::vector<std::vector<double>> num;    // [column][row]; empty for text columns
-    std::vector<std::vector<QString>> text;  // [column][row]; empty for number columns
+    std::vector<NumberColumn> num;  // [column]; empty for text columns
+    std::vector<TextColumn> text;   // [column]; empty for number columns
+    // The sort keys of the names, in parts, when load() was asked for them.
+    std::vector<NameCollation::Keys> nameKeys;
 };
 
 // A write of a table with unique names found `wanted` already in the file, in another row
@@ -50,7 +56,13 @@ public:
     static std::unique_ptr<SqliteCatalogue> open(const QString& path, const TableSchema& schema);
     ~SqliteCatalogue();
 
-    CatalogueRows load();
+    // Reads every row in rowid order, a large table in parts on several connections side by
+    // side within one read transaction. The first load also starts the file's check (quick
+    // check), a large file's on a connection of its own that goes on after the load returns:
+    // finishCheck() waits for it and fails when the file is damaged.
+    // With `keyNames`, the names' sort keys come too, each part's keyed where it was read.
+    CatalogueRows load(const NameCollation* keyNames = nullptr);
+    void finishCheck();
     // Whether another connection committed a change since the last load().
     bool changedElsewhere();
 
@@ -107,6 +119,8 @@ private:
         int64_t rowid;
         QString name;
     };
+    struct Part;
+    void readPart(sqlite3* db, Part& part, const NameCollation* keyNames) const;
 
     QString path_;
     const TableSchema& schema_;
@@ -120,4 +134,10 @@ private:
     int64_t namesVersion_ = -1;                  // the data_version fileNames_ were read at; -1: none kept
     bool namesInUse_ = false;                    // within the current write, fileNames_ rather than memory decide
     QMultiHash<QString, StoredName> fileNames_;  // case-folded name -> rows holding it
+    bool checkOn(sqlite3* db);                   // false when that connection could not look
+    void checkOwn();
+    std::thread checker_;
+    QString damage_;
+    bool checkDone_ = false;
+    bool checked_ = false;  // the quick check is over
 };

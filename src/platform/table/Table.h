@@ -1,11 +1,13 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The catalogue store: one table of an SQLite catalogue file read into memory, with a cursor
@@ -68,6 +70,12 @@ public:
     // Fails with a message naming the file and the reason: missing, not SQLite, damaged (quick
     // check), or without the table or one of its columns.
     static std::unique_ptr<Table> open(const QString& path, const TableSchema& schema);
+    // Opens two tables side by side, the second on a thread of its own, and fails as opening
+    // the first and then the second would: with the first one's reason when both fail.
+    static std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> openPair(const QString& firstPath,
+                                                                              const TableSchema& first,
+                                                                              const QString& secondPath,
+                                                                              const TableSchema& second);
     ~Table() override;
 
     const TableSchema& schema() const;
@@ -84,6 +92,9 @@ public:
     // filtering on, makes the first passing row current, also when the text is unchanged.
     void setFilter(const QString& text);
     QString filter() const;
+    // How many times the filter has been evaluated over every row since the table was opened:
+    // what the benchmark compares with other ways of doing the same work.
+    uint64_t filterEvaluations() const;
     void setFiltered(bool on);  // settles, applies or lifts the filter, first visible row current
     bool filtered() const;
 
@@ -102,6 +113,34 @@ public:
     // stored and the refusal is a Failure, or, with `refusal` given, its message is put there
     // instead. Returns how many rows were stored; the current row stays where it was.
     int appendRows(std::vector<CatalogueRow> rows, QString* refusal = nullptr);
+
+    // While one lives, appendRows stores its rows and knows their names (Locate finds them),
+    // but puts them in the table's order, and tells the views, only at finish(): a long
+    // import's batches then cost the same whatever the size of the table.
+    class BulkAppend {
+    public:
+        explicit BulkAppend(Table& table);
+        ~BulkAppend();
+        BulkAppend(const BulkAppend&) = delete;
+        BulkAppend& operator=(const BulkAppend&) = delete;
+        void finish();
+
+    private:
+        QPointer<Table> table_;
+    };
+
+    // While one lives, every table holds back its signals; when the outermost ends, each table
+    // that changed meanwhile tells its views once what changed in all. A long cascade of
+    // changes then lays out its lists once. flushHeldSignals() lets them out at once: before a
+    // box shows the window, so that it shows the window as it is.
+    class SignalHold {
+    public:
+        SignalHold();
+        ~SignalHold();
+        SignalHold(const SignalHold&) = delete;
+        SignalHold& operator=(const SignalHold&) = delete;
+    };
+    static void flushHeldSignals();
 
     // Whether any row (whatever the filter) has `value` in `column`, text compared without regard
     // to letter case. O(1) for the item table's Name.
@@ -137,7 +176,8 @@ Q_SIGNALS:
 
 private:
     Table();
-    void notify();  // emits what the last operation changed
+    void notify();         // emits what the last operation changed
+    void placeAppended();  // the rows appendRows stored, into the table's order
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class Field;

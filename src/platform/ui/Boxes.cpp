@@ -1,4 +1,5 @@
 #include "platform/ui/Boxes.h"
+#include "platform/table/Table.h"
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -21,6 +22,8 @@ int errorCount = 0;
 namespace Boxes {
 
 void showError(QWidget* parent, const QString& message) {
+    // The window behind the box shows every change made before the failure.
+    Table::flushHeldSignals();
     ++errorCount;
     if (recording) {
         recorded << message;
@@ -39,6 +42,7 @@ bool confirm(QWidget* parent, const QString& question) {
         queuedAnswers.pop_front();
         return yes;
     }
+    Table::flushHeldSignals();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Удалить?"), question, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("ConfirmBox"));
     QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);

@@ -5,6 +5,7 @@
 #include "platform/table/Table.h"
 #include "support/Fixture.h"
 #include <QCollator>
+#include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
 
@@ -82,6 +83,36 @@ private Q_SLOTS:
         auto fresh = Table::open(path, TableSchema::items());
         fresh->setFiltered(false);
         QCOMPARE(names(*fresh), (QStringList{"Альфа", "Меч"}));
+    }
+
+    // Within a bulk append the rows are stored and their names known at once, but the table's
+    // order and its views change once, at the end, as one append would change them.
+    void bulkAppendPlacesRowsAtTheEnd() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Shmot.db");
+        runSql(path, itemSchemaSql() + itemRow("Ель", {{"Tip", 1}}) + itemRow("ж", {{"Tip", 2}}));
+        auto t = Table::open(path, TableSchema::items());
+        t->setFilter("Tip=1 or Tip=2");
+        t->setCurrentRow(1);  // "ж"
+        QSignalSpy reset(t.get(), &Table::rowsReset);
+        {
+            Table::BulkAppend bulk(*t);
+            QCOMPARE(t->appendRows({item("ёж", 2), item("Б", 9)}), 2);
+            QCOMPARE(t->appendRows({item("а", 1)}), 1);
+            QVERIFY(t->Locate(u"Name", "ЁЖ"));
+            QVERIFY(t->Locate(u"Name", "б"));
+            QVERIFY_THROWS_EXCEPTION(Failure, t->appendRows({item("А", 1)}));
+            QCOMPARE(names(*t), (QStringList{"Ель", "ж"}));
+            QCOMPARE(reset.count(), 0);
+            bulk.finish();
+            QCOMPARE(reset.count(), 1);
+            QCOMPARE(t->appendRows({item("Zeta", 1)}), 1);  // after finish, placed at once
+        }
+        QCOMPARE(names(*t), (QStringList{"а", "ёж", "Ель", "ж", "Zeta"}));
+        QCOMPARE(t->FieldByName(u"Name").AsString(), QString("ж"));
+        auto fresh = Table::open(path, TableSchema::items());
+        fresh->setFilter("Tip=1 or Tip=2");
+        QCOMPARE(names(*fresh), names(*t));
     }
 
     // Batches this large are keyed on several threads: the order must still be the collator's,

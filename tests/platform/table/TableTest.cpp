@@ -407,6 +407,80 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 2);
     }
 
+    // The visible rows are the table's order thinned by the filter, whether few or most pass,
+    // also after rows were added, renamed and deleted.
+    void visibleRowsKeepTheOrder() {
+        QStringList rows;
+        for (int i = 0; i < 3000; ++i)
+            rows << insert(QStringLiteral("Shmot"), QStringLiteral("%1 вещь").arg((i * 7919) % 3000),
+                           {{"Tip", double(1 + i % 10)}, {"TrS", double(i % 100)}});
+        auto t = openItems(rows);
+        t->Insert();
+        t->FieldByName(u"Name").setString(QStringLiteral("0 новая"));
+        t->FieldByName(u"TrS").setInteger(3);
+        t->Post();
+        t->setFiltered(false);
+        QVERIFY(t->Locate(u"Name", QStringLiteral("1 вещь")));
+        t->First();
+        t->Delete();
+        const QStringList all = names(*t);
+        QStringList trs;
+        for (int r = 0; r < t->RecordCount(); ++r) trs << t->displayText(r, t->columnIndex(u"TrS"));
+        t->setFiltered(true);
+        for (int limit : {0, 1, 30, 60, 99}) {
+            t->setFilter(QStringLiteral("TrS<=%1").arg(limit));
+            QStringList expected;
+            for (qsizetype i = 0; i < all.size(); ++i)
+                if (trs[i].toInt() <= limit) expected << all[i];
+            QCOMPARE(names(*t), expected);
+        }
+    }
+
+    // Under a signal hold a cascade may set the filter many times: each time the first passing
+    // row is current and readable at once, yet the rows are worked out and the views told once,
+    // when the hold ends, and not at all when they came out as before.
+    void heldSignalsTellOnceWhatChanged() {
+        QStringList rows;
+        for (int i = 0; i < 600; ++i)
+            rows << insert(QStringLiteral("Shmot"), QStringLiteral("item %1").arg(i, 3, 10, QLatin1Char('0')),
+                           {{"Tip", double(i % 3)}, {"TrS", double(i)}});
+        auto t = openItems(rows);
+        QSignalSpy reset(t.get(), &Table::rowsReset), current(t.get(), &Table::currentChanged);
+        const uint64_t evaluations = t->filterEvaluations();
+        {
+            const Table::SignalHold hold;
+            for (int limit : {500, 400, 300}) {
+                t->setFilter(QStringLiteral("Tip=2 and TrS<%1").arg(limit));
+                QCOMPARE(t->currentRow(), 0);
+                QCOMPARE(t->FieldByName(u"Name").AsString(), QStringLiteral("item 002"));
+            }
+            const Table::SignalHold inner;
+            t->setFilter(QStringLiteral("TrS>598"));  // only "item 599"
+            QCOMPARE(t->FieldByName(u"Name").AsString(), QStringLiteral("item 599"));
+            QCOMPARE(reset.count(), 0);
+            QCOMPARE(current.count(), 0);
+        }
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(t->RecordCount(), 1);
+        QVERIFY2(t->filterEvaluations() - evaluations <= 1, "the rows were worked out for every filter");
+
+        // Other text, same rows: nothing to tell. Flushing lets held signals out at once.
+        const Table::SignalHold hold;
+        t->setFilter(QStringLiteral("TrS=599"));
+        Table::flushHeldSignals();
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(reset.count(), 1);
+        t->setFilter(QStringLiteral("Tip<0 and Tip>0"));  // nothing passes
+        QCOMPARE(t->currentRow(), -1);
+        QCOMPARE(t->FieldByName(u"TrS").AsInteger(), 0);
+        QCOMPARE(reset.count(), 1);
+        Table::flushHeldSignals();
+        QCOMPARE(reset.count(), 2);
+        QCOMPARE(current.count(), 2);
+        QCOMPARE(t->RecordCount(), 0);
+    }
+
     void refreshReadsOtherCopiesChanges() {
         auto t =
             openItems({insert(QStringLiteral("Shmot"), u8("b"), {}), insert(QStringLiteral("Shmot"), u8("d"), {})});
