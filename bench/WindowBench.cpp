@@ -629,6 +629,9 @@ void benchBuilds(MainWindow& w, const QString& dir, Harness& h) {
     if (!Boxes::takeRecordedErrors().isEmpty()) qFatal("a build action failed");
     Boxes::setRecordErrors(false);
     compare->close();
+    // The main window takes the focus back, as it would for the player closing the comparison.
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w)) qWarning("window not active");
     click(find<QPushButton>(w, "BtReset"));
 }
 
