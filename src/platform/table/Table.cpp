@@ -81,6 +81,8 @@ struct Table::Impl {
     std::vector<int> visible;
     QMultiHash<QString, int> byName;  // case-folded Name -> slot, for unique-name tables
 
+    uint64_t revision = 0;
+
     QString filterText;
     FilterExpression filter;
     bool filtered = true;
@@ -226,6 +228,7 @@ struct Table::Impl {
     }
 
     void adopt(CatalogueRows&& rows) {
+        ++revision;
         rowid = std::move(rows.rowid);
         num = std::move(rows.num);
         text = std::move(rows.text);
@@ -333,6 +336,7 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
     }
     int refused = -1;
     const std::vector<int64_t> ids = d->store->insertMany(rows, refused);  // throws, leaving everything as it was
+    ++d->revision;
 
     const int currentSlot = d->currentIdentity();
     std::vector<int> added;
@@ -480,6 +484,7 @@ void Table::Post() {
         if (d->schema->uniqueName) d->byName.insert(folded(d->nameOf(slot)), slot);
         if (d->passesValid) d->passes[size_t(slot)] = d->slotPasses(slot);
     }
+    ++d->revision;
     d->state = TableState::Browse;
     d->written = false;
     d->editSlot = -1;
@@ -523,6 +528,7 @@ void Table::Delete() {
         throw Failure(QStringLiteral("В каталоге \"%1\" нет текущей записи: удалять нечего.").arg(fileName()));
     const int slot = d->slotOf(d->current);
     d->store->remove(d->rowid[size_t(slot)], d->nameOf(slot));
+    ++d->revision;
     d->state = TableState::Browse;
     d->written = false;
     d->editSlot = -1;
@@ -623,6 +629,37 @@ void Table::setCurrentRow(int row) {
     d->current = row;
     notify();
 }
+
+// --- copies ---------------------------------------------------------------------------------
+
+TableRows Table::copyRows(bool visibleOnly) const {
+    TableRows r;
+    const std::vector<int>& rows = visibleOnly ? d->visible : d->order;
+    r.places.reserve(rows.size());
+    // The visible rows are a part of the order, in the same order.
+    for (size_t i = 0, place = 0; i < rows.size(); ++i) {
+        while (d->order[place] != rows[i]) ++place;
+        r.places.push_back(int(place));
+    }
+    r.num.resize(size_t(d->columns()));
+    r.text.resize(size_t(d->columns()));
+    for (int c = 0; c < d->columns(); ++c) {
+        const bool isText = d->schema->columns[size_t(c)].text;
+        if (isText)
+            r.text[size_t(c)].reserve(rows.size());
+        else
+            r.num[size_t(c)].reserve(rows.size());
+        for (int slot : rows) {
+            if (isText)
+                r.text[size_t(c)].push_back(d->text[size_t(c)][size_t(slot)]);
+            else
+                r.num[size_t(c)].push_back(d->num[size_t(c)][size_t(slot)]);
+        }
+    }
+    return r;
+}
+
+uint64_t Table::revision() const { return d->revision; }
 
 // --- cells ----------------------------------------------------------------------------------
 
