@@ -348,9 +348,6 @@ Model buildModel(const GearProblem& problem) {
         });
         m.considered += int(g.items.size());
     }
-    // The search decides the groups that add to the goal first: the others only lend stats, and
-    // which of them a set needs shows once the items that need the stats are chosen.
-    std::stable_partition(m.groups.begin(), m.groups.end(), [](const Group& g) { return g.items.front().gain > 0; });
     return m;
 }
 

@@ -48,8 +48,7 @@ struct Model {
     // the items' gains.
     bool linear = true;
     int64_t baseGoal = 0;
-    // The types with items and free slots: first those with an item that adds to the goal, then
-    // the others, each part in the sweep's slot order.
+    // The types with items and free slots, in the sweep's slot order (the search may reorder).
     std::vector<Group> groups;
     bool startFails = false;
     int puttableFirst = 0;

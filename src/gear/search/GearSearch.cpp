@@ -20,6 +20,9 @@ struct Line {
     int64_t at(int64_t x) const { return c + b * x; }
 };
 
+// How far the first look goes.
+constexpr int64_t FirstLookNodes = 20000;
+
 // The price of a stat in goal points is looked for in steps of 1/LagrangeScale.
 constexpr int64_t LagrangeScale = 64;
 
@@ -98,12 +101,18 @@ struct Rest {
 
 class Search {
 public:
-    Search(const Model& m, const std::function<void(int)>& progress, const std::atomic<bool>* cancel)
+    Search(const Model& m, const std::function<void(const GearProgress&)>& progress, const std::atomic<bool>* cancel)
         : m_(m), progress_(progress), cancel_(cancel), orders_(m) {
         prepare();
     }
 
-    bool run();
+    // Searches until done, cancelled or, when `nodeLimit` is not 0, past that many nodes. A
+    // search limited so tells nothing of its share done when it reports progress.
+    bool run(int64_t nodeLimit = 0);
+    // Nodes visited before this search, counted in its reports.
+    void countFrom(int64_t nodes) { nodesBefore_ = nodes; }
+    // A set found elsewhere to measure against.
+    void measureAgainst(const Best& found);
     const Best& best() const { return best_; }
     int64_t nodes() const { return nodes_; }
 
@@ -132,7 +141,7 @@ private:
     void reportProgress();
 
     const Model& m_;
-    const std::function<void(int)>& progress_;
+    const std::function<void(const GearProgress&)>& progress_;
     const std::atomic<bool>* cancel_;
     OrderFinder orders_;
     int groups_ = 0;
@@ -167,11 +176,13 @@ private:
 
     Best best_;
     int64_t nodes_ = 0;
+    int64_t nodeLimit_ = 0;
+    int64_t nodesBefore_ = 0;
     bool stopped_ = false;
     // Where the search stands in the first few choices, for the progress estimate.
-    static constexpr int ProgressDepth = 3;
+    static constexpr int ProgressDepth = 8;
     std::array<std::pair<int, int>, ProgressDepth> at_{};
-    int reported_ = -1;
+    int reported_ = 0;
 };
 
 void Search::prepare() {
@@ -481,11 +492,8 @@ void Search::reportProgress() {
         share /= count;
         done += share * index;
     }
-    const int permille = std::clamp(int(done * 1000), 0, 999);
-    if (permille > reported_) {
-        reported_ = permille;
-        progress_(permille);
-    }
+    if (!nodeLimit_) reported_ = std::max(reported_, std::clamp(int(done * 1000), 0, 999));
+    progress_({reported_, nodesBefore_ + nodes_, best_.goal});
 }
 
 void Search::descendIfPromising(At at, int64_t bound) {
@@ -501,7 +509,7 @@ void Search::descendIfPromising(At at, int64_t bound) {
 // Dropping those that fail lowers what the rest can lend and may lower the bound, so this goes
 // round until it settles. A group that must not stay empty and keeps no item ends the branch.
 bool Search::restStaysConsistent(At at, int64_t bound) {
-    constexpr size_t Few = 4096;
+    constexpr size_t Few = 8192;
     if (!m_.linear || at.k == groups_) return true;
     const int64_t room = bound - best_.goal;
     allowed_.resize(size_t(groups_));
@@ -525,6 +533,35 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
             if (++total > Few) return true;
         }
     }
+    // With no room at all, every slot whose best item adds to the goal must hold such an item;
+    // when those alone already make as many items as the best set has, no other slot may hold
+    // one, so nothing there lends a stat.
+    // Otherwise the other slots may hold at most as many items as keep the count below the
+    // best set's (or at it), and only that many of them lend.
+    int64_t lenders = std::numeric_limits<int64_t>::max();
+    if (room == 0) {
+        int64_t needed = 0;
+        for (int h = at.k; h < groups_; ++h)
+            if (!mayStayEmpty[size_t(h)]) needed += slots[size_t(h)];
+        lenders = best_.count - int64_t(chosen_.size()) - needed;
+        if (lenders <= 0)
+            for (int h = at.k; h < groups_; ++h)
+                if (mayStayEmpty[size_t(h)]) allowed_[size_t(h)].clear();
+    }
+    // The most `lenders` slots of the groups that may stay empty add to a stat, each slot at
+    // its group's largest bonus (0 at least).
+    auto fromLenders = [&](const std::array<std::array<int64_t, StatCount>, GroupCount>& per, int s) {
+        std::array<int64_t, ItemSlotCount> each{};
+        size_t n = 0;
+        for (int h = at.k; h < groups_; ++h)
+            if (mayStayEmpty[size_t(h)])
+                for (int64_t i = 0; i < slots[size_t(h)]; ++i)
+                    each[n++] = std::max<int64_t>(0, per[size_t(h)][size_t(s)]);
+        std::sort(each.begin(), each.begin() + long(n), std::greater<>());
+        int64_t sum = 0;
+        for (size_t i = 0; i < n && int64_t(i) < lenders; ++i) sum += each[i];
+        return sum;
+    };
     const size_t chosen = chosen_.size();
     for (;;) {
         // What can be reached, grown from the start.
@@ -562,8 +599,15 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
                     const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
                     for (int s = 0; s < StatCount; ++s) any[size_t(s)] += std::max(0, it.gives[size_t(s)]);
                 }
+            std::array<std::array<int64_t, StatCount>, GroupCount> wide{};
             for (int h = at.k; h < groups_; ++h)
-                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += slots[size_t(h)] * most[size_t(h)][size_t(s)];
+                for (int s = 0; s < StatCount; ++s) {
+                    wide[size_t(h)][size_t(s)] = most[size_t(h)][size_t(s)];
+                    if (!mayStayEmpty[size_t(h)] || lenders == std::numeric_limits<int64_t>::max())
+                        any[size_t(s)] += slots[size_t(h)] * most[size_t(h)][size_t(s)];
+                }
+            if (lenders != std::numeric_limits<int64_t>::max())
+                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += fromLenders(wide, s);
         }
         for (size_t c = 0; c < chosen; ++c)
             if (!on[c]) return false;
@@ -580,6 +624,7 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
         // What the totals can be at the end, and the goal.
         Stats64 end = total_;
         int64_t mostGain = gain_;
+        std::array<std::array<int64_t, StatCount>, GroupCount> lent{};
         for (int h = at.k; h < groups_; ++h) {
             const Group& g = m_.groups[size_t(h)];
             if (slots[size_t(h)] == 0) continue;
@@ -594,9 +639,15 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
                     gives[size_t(s)] = std::max<int64_t>(gives[size_t(s)], it.gives[size_t(s)]);
                 gain = std::max(gain, it.gain);
             }
-            for (int s = 0; s < StatCount; ++s) end[size_t(s)] += slots[size_t(h)] * gives[size_t(s)];
+            for (int s = 0; s < StatCount; ++s) {
+                lent[size_t(h)][size_t(s)] = gives[size_t(s)];
+                if (!mayStayEmpty[size_t(h)] || lenders == std::numeric_limits<int64_t>::max())
+                    end[size_t(s)] += slots[size_t(h)] * gives[size_t(s)];
+            }
             mostGain += slots[size_t(h)] * gain;
         }
+        if (lenders != std::numeric_limits<int64_t>::max())
+            for (int s = 0; s < StatCount; ++s) end[size_t(s)] += fromLenders(lent, s);
         if (!canBeat(mostGain, at)) return false;
         for (int s = 0; s < StatCount; ++s)
             if (!meets(end[size_t(s)], need_[size_t(s)])) return false;
@@ -634,7 +685,7 @@ void Search::tryItem(int k, int j, int i) {
 void Search::dfs(At at) {
     if (stopped_) return;
     if ((++nodes_ & 1023) == 0) {
-        if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+        if ((cancel_ && cancel_->load(std::memory_order_relaxed)) || (nodeLimit_ && nodes_ > nodeLimit_)) {
             stopped_ = true;
             return;
         }
@@ -652,7 +703,18 @@ void Search::dfs(At at) {
     }
     const int depth = int(chosen_.size());
     const int n = int(g.items.size());
-    const int children = n - from + 1;
+    // The children the bound lets through as the search enters, for the progress estimate.
+    int children = n - from + 1;
+    if (m_.linear && depth < ProgressDepth) {
+        const auto first = g.items.begin() + from;
+        const auto lending = std::partition_point(first, g.items.end(), [](const Item& it) { return it.gain > 0; });
+        const int64_t short_ = best_.goal - gain_ - sufGain_[size_t(k) + 1];
+        const int64_t perSlot = short_ <= 0 ? 0 : (short_ + g.cap() - j - 1) / (g.cap() - j);
+        auto from_ = [&](auto begin, auto end, int64_t least) {
+            return int(std::partition_point(begin, end, [&](const Item& it) { return it.gain >= least; }) - begin);
+        };
+        children = 1 + from_(first, lending, perSlot) + from_(lending, g.items.end(), short_);
+    }
     int child = 0;
     auto mark = [&] {
         if (depth < ProgressDepth) {
@@ -737,7 +799,12 @@ void Search::greedyStart() {
     while (!chosen_.empty()) pop();
 }
 
-bool Search::run() {
+void Search::measureAgainst(const Best& found) {
+    if (keyBetter(found.goal, found.count, found.arrangement, best_)) best_ = found;
+}
+
+bool Search::run(int64_t nodeLimit) {
+    nodeLimit_ = nodeLimit;
     if (cancel_ && cancel_->load()) return false;
     if (groups_ == 0) return true;
     if (m_.linear) greedyStart();
@@ -770,7 +837,7 @@ std::optional<Character> wearInOrder(Character c, const std::vector<SlotContent>
     return c;
 }
 
-GearOutcome findBestGear(const GearProblem& problem, const std::function<void(int)>& progress,
+GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress,
                          const std::atomic<bool>* cancel) {
     GearOutcome out;
     const Model m = buildModel(problem);
@@ -779,18 +846,32 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(in
     out.considered = m.considered;
     out.goal = m.baseGoal;
     if (m.startFails) return out;
-    Search search(m, progress, cancel);
-    const bool finished = search.run();
-    out.nodes = search.nodes();
-    if (!finished) {
-        out.cancelled = true;
-        return out;
-    }
+    // A short look in slot order, where the items that lend stats come between those that add
+    // to the goal, often finds a good set early. The full search then decides the groups that
+    // add to the goal first: the others only lend stats, and which of them a set needs shows
+    // once the items that need the stats are chosen.
+    Model ordered = m;
+    std::stable_partition(ordered.groups.begin(), ordered.groups.end(),
+                          [](const Group& g) { return g.items.front().gain > 0; });
+    Search first(m, progress, cancel);
+    first.run(FirstLookNodes);
+    Best found = first.best();
+    for (Chosen& c : found.order)
+        for (size_t g = 0; g < ordered.groups.size(); ++g)
+            if (ordered.groups[g].type == m.groups[size_t(c.group)].type) {
+                c.group = int(g);
+                break;
+            }
+    Search search(ordered, progress, cancel);
+    search.measureAgainst(found);
+    search.countFrom(first.nodes());
+    out.cancelled = !search.run();
+    out.nodes = first.nodes() + search.nodes();
     const Best& best = search.best();
     out.goal = best.goal;
-    std::vector<int> used(m.groups.size(), 0);
+    std::vector<int> used(ordered.groups.size(), 0);
     for (const Chosen& c : best.order) {
-        const Group& g = m.groups[size_t(c.group)];
+        const Group& g = ordered.groups[size_t(c.group)];
         out.steps.push_back({g.slots[size_t(used[size_t(c.group)]++)], g.items[size_t(c.item)].candidate});
     }
     return out;

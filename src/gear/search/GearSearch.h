@@ -40,6 +40,8 @@ struct GearStep {
 };
 
 struct GearOutcome {
+    // Cancelled before the search was through: the set is the best one found so far, which can
+    // be put on but is not proven best.
     bool cancelled = false;
     // The items of the start would not all stay on as they are: no set keeps them.
     bool startFails = false;
@@ -55,10 +57,17 @@ struct GearOutcome {
     int64_t nodes = 0;  // search nodes visited
 };
 
-// Finds the best set. `progress` (when given) receives a rising estimate 0..1000 of the work
-// done, from the calling thread; `cancel` (when given) is polled, and a set cancel ends the
-// search with `cancelled` and no set.
-GearOutcome findBestGear(const GearProblem& problem, const std::function<void(int permille)>& progress = {},
+// How far a search has come, reported now and then while it runs.
+struct GearProgress {
+    int permille = 0;      // a rising estimate of the share of the work done, 0..1000
+    int64_t nodes = 0;     // search nodes visited so far
+    int64_t bestGoal = 0;  // the goal of the best set found so far
+};
+
+// Finds the best set. `progress` (when given) is called from the calling thread every thousand
+// nodes or so; `cancel` (when given) is polled, and a set cancel ends the search soon with
+// `cancelled`.
+GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress = {},
                          const std::atomic<bool>* cancel = nullptr);
 
 // Whether the window offers "Надеть" for an item with these numbers: it has some requirement or

@@ -4,10 +4,12 @@
 #include "rules/Requirements.h"
 #include "rules/SlotChoice.h"
 #include "rules/Totals.h"
+#include <QElapsedTimer>
 #include <QTest>
 #include <functional>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -366,16 +368,37 @@ private Q_SLOTS:
         QCOMPARE(findBestGear(p).puttableFirst, 1);
     }
 
-    // A cancel ends the search without a set.
+    // A cancel ends the search soon, and what it found so far can still be put on.
     void cancelStops() {
+        std::mt19937 rng(7);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
         GearProblem p{start(), {}, GearGoal::single(GoalFA)};
-        for (int i = 0; i < 200; ++i)
-            p.candidates.push_back({i, content(QStringLiteral("вещь %1").arg(i), 1 + i % 10,
-                                               {{"DastFA", 1 + i % 7}, {"TrS", i % 5}, {"DastS", i % 3}})});
-        std::atomic<bool> cancel{true};
-        const GearOutcome out = findBestGear(p, {}, &cancel);
+        for (int i = 0; i < 3000; ++i) {
+            SlotContent c;
+            c.name = QStringLiteral("вещь %1").arg(i);
+            c.tip = pick(1, 10);
+            for (int s = 0; s < StatCount; ++s) {
+                if (pick(0, 3) == 0) c.numbers.TrStats[size_t(s)] = pick(0, 39);
+                if (pick(0, 4) == 0) c.numbers.DastStats[size_t(s)] = pick(-3, 17);
+            }
+            c.numbers.DastCombat[0] = pick(0, 4) ? 0 : pick(-3, 17);
+            p.candidates.push_back({i, c});
+        }
+        std::atomic<bool> cancel{false};
+        QElapsedTimer sinceCancel;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sinceCancel.start();
+            cancel = true;
+        });
+        int reports = 0;
+        const GearOutcome out = findBestGear(
+            p, [&](const GearProgress&) { ++reports; }, &cancel);
+        canceller.join();
+        QVERIFY(reports > 0);
         QVERIFY(out.cancelled);
-        QVERIFY(out.steps.empty());
+        QVERIFY(sinceCancel.elapsed() < 1000);
+        QVERIFY(keyOf(p, out));
     }
 };
 
