@@ -11,6 +11,7 @@
 #include "editor/ItemEditor.h"
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
+#include "gear/GearFinder.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Guard.h"
@@ -141,6 +142,7 @@ void MainWindow::buildMainPage() {
 
     // The character block: levels, pools, stats, slots and combat values.
     buildMenu_ = new BuildMenu(mainPage_, QRect(0, 0, 268, 505), this);
+    new GearFinderEntry(buildMenu_->findGear(), *sheet_, *slots_, *table1_, this);
 
     QPushButton* help =
         addButton(mainPage_, QStringLiteral("Button7"), QStringLiteral("Help !"), {400, 479, 75, 25}, helpHint);

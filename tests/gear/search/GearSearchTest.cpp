@@ -9,7 +9,6 @@
 #include <functional>
 #include <random>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -384,18 +383,20 @@ private Q_SLOTS:
             c.numbers.DastCombat[0] = pick(0, 4) ? 0 : pick(-3, 17);
             p.candidates.push_back({i, c});
         }
+        // Cancelled from the third report on, as a window would from its own thread.
         std::atomic<bool> cancel{false};
         QElapsedTimer sinceCancel;
-        std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            sinceCancel.start();
-            cancel = true;
-        });
         int reports = 0;
         const GearOutcome out = findBestGear(
-            p, [&](const GearProgress&) { ++reports; }, &cancel);
-        canceller.join();
-        QVERIFY(reports > 0);
+            p,
+            [&](const GearProgress& progress) {
+                QVERIFY(progress.nodes > 0);
+                if (++reports == 3) {
+                    sinceCancel.start();
+                    cancel = true;
+                }
+            },
+            &cancel);
         QVERIFY(out.cancelled);
         QVERIFY(sinceCancel.elapsed() < 1000);
         QVERIFY(keyOf(p, out));
