@@ -68,6 +68,14 @@ int64_t envelopeAt(const std::vector<Line>& hull, int64_t x) {
     return hull[lo].at(x);
 }
 
+// Sorts the first n of a few values, smallest first unless `before` says otherwise; std::sort
+// on a short array puzzles the optimiser's bounds warnings.
+template <typename T, size_t N, typename Before = std::less<T>>
+void sortFew(std::array<T, N>& values, size_t n, Before before = {}) {
+    for (size_t i = 1; i < n; ++i)
+        for (size_t j = i; j > 0 && before(values[j], values[j - 1]); --j) std::swap(values[j - 1], values[j]);
+}
+
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 struct Best {
@@ -397,7 +405,7 @@ bool Search::prefixNotAfterBest(At at) const {
         size_t n = 0;
         for (const Chosen& c : chosen_)
             if (c.group == h) places[n++] = g.items[size_t(c.item)].place;
-        std::sort(places.begin(), places.begin() + long(n));
+        sortFew(places, n);
         if (h == at.k) {
             // The group being filled: the earliest it can read is its places so far joined, when
             // a later item comes earlier than one of them, by as many copies of the earliest later
@@ -408,7 +416,7 @@ bool Search::prefixNotAfterBest(At at) const {
                                                                   : std::numeric_limits<int>::max();
             if (n > 0 && more > 0 && earliest < places[n - 1]) {
                 for (int i = 0; i < more; ++i) places[n++] = earliest;
-                std::sort(places.begin(), places.begin() + long(n));
+                sortFew(places, n);
             }
         }
         for (size_t i = 0; i < g.slots.size(); ++i) {
@@ -557,7 +565,7 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
             if (mayStayEmpty[size_t(h)])
                 for (int64_t i = 0; i < slots[size_t(h)]; ++i)
                     each[n++] = std::max<int64_t>(0, per[size_t(h)][size_t(s)]);
-        std::sort(each.begin(), each.begin() + long(n), std::greater<>());
+        sortFew(each, n, std::greater<>());
         int64_t sum = 0;
         for (size_t i = 0; i < n && int64_t(i) < lenders; ++i) sum += each[i];
         return sum;

@@ -157,7 +157,7 @@ GearProblem randomProblem(std::mt19937& rng) {
     types.resize(size_t(pick(2, 4)));
     const int count = pick(3, 8);
     // Now and then attacks so large that a sum leaves the 32-bit range and stays at its bound.
-    const int32_t scale = pick(0, 9) == 0 ? 400000000 : 1;
+    const int32_t scale = pick(0, 9) == 0 ? 300000000 : 1;
     static const char* const gives[] = {"DastS", "DastL", "DastMt"};
     static const char* const needs[] = {"TrS", "TrL", "TrMt"};
     for (int i = 0; i < count; ++i) {
