@@ -14,6 +14,7 @@
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
 #include "platform/table/ParadoxConversion.h"
+#include "gear/GearFinder.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Boxes.h"
@@ -163,6 +164,7 @@ void MainWindow::buildMainPage() {
     sheet_->setRefreshCombatValues([this] { slots_->RefreshCombatValues(); });
     // The character block: levels, pools, stats, slots and combat values.
     buildMenu_ = new BuildMenu(mainPage_, QRect(0, 1, 267, 503), this);
+    new GearFinderEntry(buildMenu_->findGear(), *sheet_, *slots_, *table1_, this);
 
     QPushButton* help =
         addButton(mainPage_, QStringLiteral("Button7"), QStringLiteral("Help !"), {400, 479, 75, 25}, helpHint);

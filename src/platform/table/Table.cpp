@@ -118,6 +118,8 @@ struct Table::Impl {
     bool bulk = false;          // a BulkAppend is running
     NameIndex byName;           // for unique-name tables
 
+    uint64_t revision = 0;
+
     QString filterText;
     FilterExpression filter;
     bool filtered = true;
@@ -395,6 +397,7 @@ struct Table::Impl {
     }
 
     void adopt(CatalogueRows&& rows) {
+        ++revision;
         rowid = std::move(rows.rowid);
         num = std::move(rows.num);
         text = std::move(rows.text);
@@ -608,6 +611,7 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
     } catch (const NameTaken& taken) {
         failNamesUsed(fileName(), taken.wanted);  // another copy stored the name meanwhile
     }
+    ++d->revision;
 
     if (d->schema->uniqueName) d->byName.reserve(d->slots() + rows.size());
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -770,6 +774,7 @@ void Table::Post() {
         if (d->schema->uniqueName) d->byName.insert(slot);
         if (d->passesValid) d->passes[size_t(slot)] = d->slotPasses(slot);
     }
+    ++d->revision;
     d->state = TableState::Browse;
     d->written = false;
     d->editSlot = -1;
@@ -814,6 +819,7 @@ void Table::Delete() {
         throw Failure(QStringLiteral("В каталоге \"%1\" нет текущей записи: удалять нечего.").arg(fileName()));
     const int slot = d->slotOf(d->current);
     d->store->remove(d->rowid[size_t(slot)], d->nameOf(slot));
+    ++d->revision;
     d->state = TableState::Browse;
     d->written = false;
     d->editSlot = -1;
@@ -926,6 +932,37 @@ void Table::setCurrentRow(int row) {
     d->current = row;
     notify();
 }
+
+// --- copies ---------------------------------------------------------------------------------
+
+TableRows Table::copyRows(bool visibleOnly) const {
+    TableRows r;
+    const std::vector<int>& rows = visibleOnly ? d->visible : d->order;
+    r.places.reserve(rows.size());
+    // The visible rows are a part of the order, in the same order.
+    for (size_t i = 0, place = 0; i < rows.size(); ++i) {
+        while (d->order[place] != rows[i]) ++place;
+        r.places.push_back(int(place));
+    }
+    r.num.resize(size_t(d->columns()));
+    r.text.resize(size_t(d->columns()));
+    for (int c = 0; c < d->columns(); ++c) {
+        const bool isText = d->schema->columns[size_t(c)].text;
+        if (isText)
+            r.text[size_t(c)].reserve(rows.size());
+        else
+            r.num[size_t(c)].reserve(rows.size());
+        for (int slot : rows) {
+            if (isText)
+                r.text[size_t(c)].push_back(d->text[size_t(c)][size_t(slot)]);
+            else
+                r.num[size_t(c)].push_back(d->num[size_t(c)][size_t(slot)]);
+        }
+    }
+    return r;
+}
+
+uint64_t Table::revision() const { return d->revision; }
 
 // --- cells ----------------------------------------------------------------------------------
 

@@ -43,6 +43,15 @@ struct TableSchema {
 
 enum class TableState { Browse, Edit, Insert };
 
+// A copy of rows for work away from the table (another thread), column by column: num[c] for a
+// number column (NaN for a blank), text[c] for a text column; `places` holds each row's place
+// among all rows in the table's order.
+struct TableRows {
+    std::vector<int> places;
+    std::vector<std::vector<double>> num;
+    std::vector<std::vector<QString>> text;
+};
+
 class Table;
 
 // One column of the current row (or of the pending row while there is one).
@@ -156,6 +165,12 @@ public:
     int RecordCount() const;  // visible rows
     TableState State() const;
     bool pendingWritten() const;  // a cell was written since Insert/Edit
+
+    // The stored rows in the table's order: all of them, or only the visible ones. A row being
+    // edited counts with its stored values, a new row being inserted not at all.
+    TableRows copyRows(bool visibleOnly) const;
+    // Changes whenever a stored row changes, comes or goes; not with the filter or the cursor.
+    uint64_t revision() const;
 
     // Access for views. Visible row indices run from 0 to RecordCount()-1.
     int currentRow() const;                          // -1 when there is no current row

@@ -1,0 +1,886 @@
+#include "gear/search/GearSearch.h"
+#include "gear/search/GearModel.h"
+#include "gear/search/GearOrder.h"
+#include "rules/Requirements.h"
+#include "rules/SlotChoice.h"
+#include "rules/Totals.h"
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+using namespace gear;
+
+namespace {
+
+// A line c + b x of a group's upper envelope: the most an item of the group adds to the goal
+// plus x times what it adds to one stat.
+struct Line {
+    int64_t c = 0;
+    int64_t b = 0;
+    int64_t at(int64_t x) const { return c + b * x; }
+};
+
+// How far the first look goes.
+constexpr int64_t FirstLookNodes = 20000;
+
+// The price of a stat in goal points is looked for in steps of 1/LagrangeScale.
+constexpr int64_t LagrangeScale = 64;
+
+// The upper envelope, for x >= 0, of the lines of a group's items for one stat, the empty slot
+// (0 + 0 x) among them.
+std::vector<Line> envelope(const Group& g, int stat) {
+    std::vector<Line> lines{{0, 0}};
+    for (const Item& it : g.items) lines.push_back({it.gain * LagrangeScale, it.gives[size_t(stat)]});
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.b != b.b ? a.b < b.b : a.c > b.c; });
+    std::vector<Line> hull;
+    for (const Line& l : lines) {
+        if (!hull.empty() && hull.back().b == l.b) continue;  // same slope, lower line
+        // The last line is useless when the new one overtakes it no later than it overtakes
+        // the one before.
+        while (hull.size() >= 2) {
+            const Line& l1 = hull[hull.size() - 2];
+            const Line& l2 = hull.back();
+            if (__int128(l.c - l2.c) * (l2.b - l1.b) >= __int128(l2.b - l.b) * (l1.c - l2.c))
+                hull.pop_back();
+            else
+                break;
+        }
+        hull.push_back(l);
+    }
+    // Lines that lead only left of 0.
+    size_t first = 0;
+    while (first + 1 < hull.size() && hull[first + 1].c >= hull[first].c) ++first;
+    hull.erase(hull.begin(), hull.begin() + long(first));
+    return hull;
+}
+
+int64_t envelopeAt(const std::vector<Line>& hull, int64_t x) {
+    // Along the envelope the values at one x rise to the line that leads there, then fall.
+    size_t lo = 0, hi = hull.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (hull[mid].at(x) >= hull[mid + 1].at(x))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return hull[lo].at(x);
+}
+
+// Sorts the first n of a few values, smallest first unless `before` says otherwise; std::sort
+// on a short array puzzles the optimiser's bounds warnings.
+template <typename T, size_t N, typename Before = std::less<T>>
+void sortFew(std::array<T, N>& values, size_t n, Before before = {}) {
+    for (size_t i = 1; i < n; ++i)
+        for (size_t j = i; j > 0 && before(values[j], values[j - 1]); --j) std::swap(values[j - 1], values[j]);
+}
+
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+struct Best {
+    int64_t goal = 0;
+    int count = 0;
+    Arrangement arrangement{};
+    std::vector<Chosen> order;
+};
+
+bool keyBetter(int64_t goal, int count, const Arrangement& a, const Best& b) {
+    if (goal != b.goal) return goal > b.goal;
+    if (count != b.count) return count < b.count;
+    return a < b.arrangement;
+}
+
+// Where the search stands in the set it builds: group k, its free slot j, items from `from` on.
+struct At {
+    int k = 0;
+    int j = 0;
+    int from = 0;
+};
+
+// What the rest of a set may still hold when it is to beat the best one: every free slot's item
+// may lose at most `room` of the gain the bound counts for it, so of each later group only the
+// items before `end` come into question.
+struct Rest {
+    int64_t room = 0;
+    bool limited = false;
+    std::array<int, GroupCount> end{};
+};
+
+class Search {
+public:
+    Search(const Model& m, const std::function<void(const GearProgress&)>& progress, const std::atomic<bool>* cancel)
+        : m_(m), progress_(progress), cancel_(cancel), orders_(m) {
+        prepare();
+    }
+
+    // Searches until done, cancelled or, when `nodeLimit` is not 0, past that many nodes. A
+    // search limited so tells nothing of its share done when it reports progress.
+    bool run(int64_t nodeLimit = 0);
+    // Nodes visited before this search, counted in its reports.
+    void countFrom(int64_t nodes) { nodesBefore_ = nodes; }
+    // A set found elsewhere to measure against.
+    void measureAgainst(const Best& found);
+    const Best& best() const { return best_; }
+    int64_t nodes() const { return nodes_; }
+
+private:
+    void prepare();
+    void greedyStart();
+    void dfs(At at);
+    void tryItem(int k, int j, int i);
+    void leaf();
+    // Descends to `at` when a set from there can still beat the best one.
+    void descendIfPromising(At at, int64_t bound);
+
+    void push(int k, int i);
+    void pop();
+    // The most the rest can add to the goal, the goal with the rest added at its best.
+    int64_t restGain(At at) const;
+    int64_t upperBound(At at) const;
+    Rest restAt(At at, int64_t bound) const;
+    // The most the rest can add to a stat; `positive` counts bonuses above 0 only, which is the
+    // most any part of the set can add.
+    int64_t restGives(At at, const Rest& rest, int stat, bool positive) const;
+    bool canBeat(int64_t bound, At at) const;
+    bool restCanMeetNeeds(At at, const Rest& rest) const;
+    bool prefixNotAfterBest(At at) const;
+    bool restStaysConsistent(At at, int64_t bound);
+    void reportProgress();
+
+    const Model& m_;
+    const std::function<void(const GearProgress&)>& progress_;
+    const std::atomic<bool>* cancel_;
+    OrderFinder orders_;
+    int groups_ = 0;
+
+    // Per group k: what the groups from k on add at most, to the goal and to each stat.
+    std::vector<int64_t> sufGain_;
+    std::vector<Stats64> sufReach_;
+    std::vector<Values64> sufValue_;  // the most (or, for a negative weight, the least) per goal value
+    // Per group and item index: of the items from that index on, the largest bonus to each stat
+    // (0 at least) and the earliest place; of the items before it, the largest bonus and the
+    // smallest need.
+    std::vector<std::vector<std::array<int32_t, StatCount>>> sufGives_;
+    std::vector<std::vector<int>> sufPlace_;
+    std::vector<std::vector<std::array<int32_t, StatCount>>> prefGives_;
+    std::vector<std::vector<Stats64>> prefNeed_;
+    std::vector<std::array<std::vector<Line>, StatCount>> hulls_;
+    // Per group k: the best gain of each free slot of the groups after k, largest first.
+    std::vector<std::vector<int64_t>> laterGains_;
+    std::vector<int> bySlot_;  // the groups in slot order
+
+    // The set being built, as sums.
+    Stats64 total_{};
+    Stats64 reach_{};
+    Stats64 need_{};
+    Values64 sums_{};
+    int64_t gain_ = 0;
+    std::vector<Chosen> chosen_;
+    std::vector<Stats64> needStack_;
+    // Scratch of restStaysConsistent.
+    std::vector<std::vector<int>> allowed_;
+    std::vector<std::vector<uint8_t>> reachedScratch_;
+
+    Best best_;
+    int64_t nodes_ = 0;
+    int64_t nodeLimit_ = 0;
+    int64_t nodesBefore_ = 0;
+    bool stopped_ = false;
+    // Where the search stands in the first few choices, for the progress estimate.
+    static constexpr int ProgressDepth = 8;
+    std::array<std::pair<int, int>, ProgressDepth> at_{};
+    int reported_ = 0;
+};
+
+void Search::prepare() {
+    groups_ = int(m_.groups.size());
+    sufGain_.assign(size_t(groups_) + 1, 0);
+    sufReach_.assign(size_t(groups_) + 1, Stats64{});
+    sufValue_.assign(size_t(groups_) + 1, Values64{});
+    sufGives_.resize(size_t(groups_));
+    sufPlace_.resize(size_t(groups_));
+    prefGives_.resize(size_t(groups_));
+    prefNeed_.resize(size_t(groups_));
+    hulls_.resize(size_t(groups_));
+    for (int k = groups_ - 1; k >= 0; --k) {
+        const Group& g = m_.groups[size_t(k)];
+        const size_t n = g.items.size();
+        const int64_t cap = g.cap();
+        sufGain_[size_t(k)] = sufGain_[size_t(k) + 1] + cap * std::max<int64_t>(0, g.items.front().gain);
+        auto& gives = sufGives_[size_t(k)];
+        auto& places = sufPlace_[size_t(k)];
+        gives.assign(n, {});
+        places.assign(n, 0);
+        std::array<int32_t, StatCount> most{};
+        int earliest = std::numeric_limits<int>::max();
+        for (size_t i = n; i-- > 0;) {
+            for (int s = 0; s < StatCount; ++s)
+                most[size_t(s)] = std::max(most[size_t(s)], g.items[i].gives[size_t(s)]);
+            earliest = std::min(earliest, g.items[i].place);
+            gives[i] = most;
+            places[i] = earliest;
+        }
+        for (int s = 0; s < StatCount; ++s)
+            sufReach_[size_t(k)][size_t(s)] = sufReach_[size_t(k) + 1][size_t(s)] + cap * most[size_t(s)];
+        auto& before = prefGives_[size_t(k)];
+        auto& least = prefNeed_[size_t(k)];
+        before.assign(n + 1, {});
+        least.assign(n + 1, {});
+        before[0].fill(std::numeric_limits<int32_t>::min());
+        least[0].fill(std::numeric_limits<int64_t>::max());
+        for (size_t i = 0; i < n; ++i)
+            for (int s = 0; s < StatCount; ++s) {
+                before[i + 1][size_t(s)] = std::max(before[i][size_t(s)], g.items[i].gives[size_t(s)]);
+                least[i + 1][size_t(s)] = std::min(least[i][size_t(s)], g.items[i].needs[size_t(s)]);
+            }
+        for (int v = 0; v < GoalValueCount; ++v) {
+            int32_t best = 0;
+            for (const Item& it : g.items)
+                best = m_.weight[size_t(v)] >= 0 ? std::max(best, it.values[size_t(v)])
+                                                 : std::min(best, it.values[size_t(v)]);
+            sufValue_[size_t(k)][size_t(v)] = sufValue_[size_t(k) + 1][size_t(v)] + cap * best;
+        }
+        if (m_.linear)
+            for (int s = 0; s < StatCount; ++s)
+                if (m_.relevant[size_t(s)]) hulls_[size_t(k)][size_t(s)] = envelope(g, s);
+    }
+    bySlot_.resize(size_t(groups_));
+    std::iota(bySlot_.begin(), bySlot_.end(), 0);
+    std::sort(bySlot_.begin(), bySlot_.end(),
+              [&](int a, int b) { return m_.groups[size_t(a)].slots.front() < m_.groups[size_t(b)].slots.front(); });
+    laterGains_.assign(size_t(groups_) + 1, {});
+    for (int k = 0; k < groups_; ++k) {
+        for (int h = k + 1; h < groups_; ++h)
+            for (int i = 0; i < m_.groups[size_t(h)].cap(); ++i)
+                laterGains_[size_t(k)].push_back(std::max<int64_t>(0, m_.groups[size_t(h)].items.front().gain));
+        std::sort(laterGains_[size_t(k)].begin(), laterGains_[size_t(k)].end(), std::greater<>());
+    }
+    total_ = m_.base;
+    reach_ = m_.base;
+    need_ = m_.keptNeed;
+    gain_ = m_.baseGoal;
+    // Wearing nothing more is always a set.
+    best_.goal = m_.baseGoal;
+    best_.count = 0;
+    best_.arrangement.fill(-1);
+}
+
+void Search::push(int k, int i) {
+    const Item& it = m_.groups[size_t(k)].items[size_t(i)];
+    needStack_.push_back(need_);
+    for (int s = 0; s < StatCount; ++s) {
+        total_[size_t(s)] += it.gives[size_t(s)];
+        reach_[size_t(s)] += std::max(0, it.gives[size_t(s)]);
+        need_[size_t(s)] = std::max(need_[size_t(s)], it.needs[size_t(s)]);
+    }
+    for (int v = 0; v < GoalValueCount; ++v) sums_[size_t(v)] += it.values[size_t(v)];
+    gain_ += it.gain;
+    chosen_.push_back({k, i});
+}
+
+void Search::pop() {
+    const Chosen c = chosen_.back();
+    chosen_.pop_back();
+    const Item& it = m_.groups[size_t(c.group)].items[size_t(c.item)];
+    for (int s = 0; s < StatCount; ++s) {
+        total_[size_t(s)] -= it.gives[size_t(s)];
+        reach_[size_t(s)] -= std::max(0, it.gives[size_t(s)]);
+    }
+    for (int v = 0; v < GoalValueCount; ++v) sums_[size_t(v)] -= it.values[size_t(v)];
+    gain_ -= it.gain;
+    need_ = needStack_.back();
+    needStack_.pop_back();
+}
+
+int64_t Search::restGain(At at) const {
+    if (at.k == groups_) return 0;
+    const Group& g = m_.groups[size_t(at.k)];
+    const int64_t left = g.cap() - at.j;
+    const int64_t here = left > 0 ? left * std::max<int64_t>(0, g.items[size_t(at.from)].gain) : 0;
+    return here + sufGain_[size_t(at.k) + 1];
+}
+
+int64_t Search::upperBound(At at) const {
+    if (m_.linear) return gain_ + restGain(at);
+    // Each weighted value at its own best, the others aside: no set does better.
+    const Group* g = at.k < groups_ ? &m_.groups[size_t(at.k)] : nullptr;
+    const int64_t left = g ? g->cap() - at.j : 0;
+    int64_t bound = 0;
+    for (int v = 0; v < GoalValueCount; ++v) {
+        const int32_t w = m_.weight[size_t(v)];
+        if (!w) continue;
+        int64_t here = 0;
+        if (left > 0)
+            for (size_t i = size_t(at.from); i < g->items.size(); ++i) {
+                const int32_t d = g->items[i].values[size_t(v)];
+                here = w > 0 ? std::max<int64_t>(here, d) : std::min<int64_t>(here, d);
+            }
+        const int64_t after = at.k < groups_ ? sufValue_[size_t(at.k) + 1][size_t(v)] : 0;
+        const int64_t inner = m_.inner[size_t(v)] + sums_[size_t(v)] + left * here + after;
+        bound += int64_t(w) * m_.valueOf(v, inner);
+    }
+    return bound;
+}
+
+Rest Search::restAt(At at, int64_t bound) const {
+    Rest r;
+    r.room = bound - best_.goal;
+    r.limited = m_.linear;
+    if (!r.limited || at.k == groups_) return r;
+    for (int h = at.k + 1; h < groups_; ++h) {
+        const std::vector<Item>& items = m_.groups[size_t(h)].items;
+        const int64_t least = std::max<int64_t>(0, items.front().gain) - r.room;
+        r.end[size_t(h)] =
+            int(std::partition_point(items.begin(), items.end(), [&](const Item& it) { return it.gain >= least; }) -
+                items.begin());
+    }
+    return r;
+}
+
+int64_t Search::restGives(At at, const Rest& rest, int stat, bool positive) const {
+    if (at.k == groups_) return 0;
+    const Group& g = m_.groups[size_t(at.k)];
+    const int64_t left = g.cap() - at.j;
+    // This group's remaining slots: any of its later items.
+    int64_t sum = left > 0 ? left * sufGives_[size_t(at.k)][size_t(at.from)][size_t(stat)] : 0;
+    if (!rest.limited) return sum + sufReach_[size_t(at.k) + 1][size_t(stat)];
+    for (int h = at.k + 1; h < groups_; ++h) {
+        const Group& later = m_.groups[size_t(h)];
+        int64_t most = prefGives_[size_t(h)][size_t(rest.end[size_t(h)])][size_t(stat)];
+        // The group may stay empty when its best item is worth no more than the room.
+        if (positive || later.items.front().gain <= rest.room) most = std::max<int64_t>(most, 0);
+        sum += later.cap() * most;
+    }
+    return sum;
+}
+
+// Whether a set reached from here, with a goal of at most `bound`, can still come before the best
+// found so far: a larger goal; or as large with fewer items; or the same number of items and,
+// read in slot order, the items chosen so far not after the best set's.
+bool Search::canBeat(int64_t bound, At at) const {
+    if (bound != best_.goal) return bound > best_.goal;
+    const int count = int(chosen_.size());
+    if (count > best_.count) return false;
+    int fewest = count;
+    if (m_.linear && gain_ < best_.goal) {
+        // The fewest further items that can make up the difference: the largest gains first,
+        // this group's remaining slots merged into the later groups' slots.
+        int64_t still = best_.goal - gain_;
+        int here = 0;
+        int64_t hereGain = 0;
+        if (at.k < groups_) {
+            const Group& g = m_.groups[size_t(at.k)];
+            here = g.cap() - at.j;
+            if (here > 0) hereGain = std::max<int64_t>(0, g.items[size_t(at.from)].gain);
+        }
+        const std::vector<int64_t>& later = laterGains_[size_t(std::min(at.k, groups_))];
+        size_t next = 0;
+        while (still > 0 && (here > 0 || next < later.size())) {
+            if (here > 0 && (next == later.size() || hereGain >= later[next])) {
+                still -= hereGain;
+                --here;
+            } else {
+                still -= later[next++];
+            }
+            ++fewest;
+        }
+    }
+    if (fewest != best_.count) return fewest < best_.count;
+    return prefixNotAfterBest(at);
+}
+
+bool Search::prefixNotAfterBest(At at) const {
+    // The groups in slot order: each group's items by place, then empty slots. A group not
+    // decided yet reads at the earliest as all empty; where the best set's group is empty too,
+    // the comparison goes on with the next group.
+    std::array<int, 4> places;
+    for (int h : bySlot_) {
+        const Group& g = m_.groups[size_t(h)];
+        if (h > at.k) {
+            for (ItemSlot slot : g.slots)
+                if (best_.arrangement[size_t(slot)] != -1) return true;
+            continue;
+        }
+        size_t n = 0;
+        for (const Chosen& c : chosen_)
+            if (c.group == h) places[n++] = g.items[size_t(c.item)].place;
+        sortFew(places, n);
+        if (h == at.k) {
+            // The group being filled: the earliest it can read is its places so far joined, when
+            // a later item comes earlier than one of them, by as many copies of the earliest later
+            // item as the slots and the number of items allow; else followed by empty slots
+            // (all empty when nothing is chosen in it yet).
+            const int more = std::min(g.cap() - at.j, best_.count - int(chosen_.size()));
+            const int earliest = size_t(at.from) < g.items.size() ? sufPlace_[size_t(h)][size_t(at.from)]
+                                                                  : std::numeric_limits<int>::max();
+            if (n > 0 && more > 0 && earliest < places[n - 1]) {
+                for (int i = 0; i < more; ++i) places[n++] = earliest;
+                sortFew(places, n);
+            }
+        }
+        for (size_t i = 0; i < g.slots.size(); ++i) {
+            const int mine = i < n ? places[i] : -1;
+            const int theirs = best_.arrangement[size_t(g.slots[i])];
+            if (mine != theirs) return mine < theirs;
+        }
+    }
+    return true;
+}
+
+// The needs of what is on, and those the rest cannot avoid, must be met at the end by the totals
+// with the rest added. Meeting a need the totals fall short of costs goal: for any price x >= 0
+// of a point of the stat, no set does better than what is on plus, per free slot, the best of
+// (gain + x * bonus), less x times the amount missing.
+bool Search::restCanMeetNeeds(At at, const Rest& rest) const {
+    if (rest.room < 0) return false;
+    // Whether a set with the best goal from here would lose to the best one anyway.
+    int tie = -1;
+    auto tieLoses = [&] {
+        if (tie < 0) tie = canBeat(best_.goal, at) ? 0 : 1;
+        return tie == 1;
+    };
+    Stats64 need = need_;
+    if (rest.limited)
+        for (int h = at.k + 1; h < groups_; ++h)
+            if (m_.groups[size_t(h)].items.front().gain > rest.room)
+                for (int s = 0; s < StatCount; ++s)
+                    need[size_t(s)] =
+                        std::max(need[size_t(s)], prefNeed_[size_t(h)][size_t(rest.end[size_t(h)])][size_t(s)]);
+    for (int s = 0; s < StatCount; ++s) {
+        if (!m_.relevant[size_t(s)] || need[size_t(s)] <= total_[size_t(s)]) continue;
+        if (!meets(total_[size_t(s)] + restGives(at, rest, s, false), need[size_t(s)])) return false;
+        if (!m_.linear || at.k == groups_) continue;
+        const int64_t missing = need[size_t(s)] - total_[size_t(s)];
+        const int64_t left = m_.groups[size_t(at.k)].cap() - at.j;
+        auto bound = [&](int64_t x) {
+            int64_t f = gain_ * LagrangeScale - x * missing;
+            if (left > 0) f += left * envelopeAt(hulls_[size_t(at.k)][size_t(s)], x);
+            for (int h = at.k + 1; h < groups_; ++h)
+                f += int64_t(m_.groups[size_t(h)].cap()) * envelopeAt(hulls_[size_t(h)][size_t(s)], x);
+            return f;
+        };
+        // The bound is convex in x: double x while it falls, then narrow down between; any x
+        // whose bound cannot beat the best ends the branch.
+        auto ends = [&](int64_t f) {
+            const int64_t b = floorDiv(f, LagrangeScale);
+            return b < best_.goal || (b == best_.goal && tieLoses());
+        };
+        int64_t lo = 0, hi = 1;
+        int64_t atLo = bound(0), atHi = bound(1);
+        if (ends(atHi)) return false;
+        while (atHi < atLo && hi < (int64_t(1) << 40)) {
+            lo = hi / 2;
+            atLo = atHi;
+            hi *= 2;
+            atHi = bound(hi);
+            if (ends(atHi)) return false;
+        }
+        while (hi - lo > 2) {
+            const int64_t a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+            const int64_t fa = bound(a), fb = bound(b);
+            if (ends(fa) || ends(fb)) return false;
+            if (fa <= fb)
+                hi = b;
+            else
+                lo = a;
+        }
+        int64_t least = bound(lo);
+        for (int64_t x = lo + 1; x <= hi; ++x) least = std::min(least, bound(x));
+        if (!canBeat(floorDiv(least, LagrangeScale), at)) return false;
+    }
+    return true;
+}
+
+void Search::reportProgress() {
+    if (!progress_) return;
+    double done = 0, share = 1;
+    for (const auto& [index, count] : at_) {
+        if (count <= 0) break;
+        share /= count;
+        done += share * index;
+    }
+    if (!nodeLimit_) reported_ = std::max(reported_, std::clamp(int(done * 1000), 0, 999));
+    progress_({reported_, nodesBefore_ + nodes_, best_.goal});
+}
+
+void Search::descendIfPromising(At at, int64_t bound) {
+    if (!canBeat(bound, at)) return;
+    if (!restCanMeetNeeds(at, restAt(at, bound))) return;
+    if (!restStaysConsistent(at, bound)) return;
+    dfs(at);
+}
+
+// When few items can still come into question, check them one by one. Each must be reachable:
+// put on after items that are reachable themselves (the items chosen included, which must all
+// be reachable), and each must have its needs within what the totals can reach at the end.
+// Dropping those that fail lowers what the rest can lend and may lower the bound, so this goes
+// round until it settles. A group that must not stay empty and keeps no item ends the branch.
+bool Search::restStaysConsistent(At at, int64_t bound) {
+    constexpr size_t Few = 8192;
+    if (!m_.linear || at.k == groups_) return true;
+    const int64_t room = bound - best_.goal;
+    allowed_.resize(size_t(groups_));
+    size_t total = 0;
+    std::array<bool, GroupCount> mayStayEmpty{};
+    std::array<int64_t, GroupCount> slots{};
+    for (int h = at.k; h < groups_; ++h) {
+        const Group& g = m_.groups[size_t(h)];
+        std::vector<int>& a = allowed_[size_t(h)];
+        a.clear();
+        const int first = h == at.k ? at.from : 0;
+        slots[size_t(h)] = h == at.k ? g.cap() - at.j : g.cap();
+        if (slots[size_t(h)] == 0) {
+            mayStayEmpty[size_t(h)] = true;
+            continue;
+        }
+        const int64_t least = std::max<int64_t>(0, g.items[size_t(first)].gain) - room;
+        mayStayEmpty[size_t(h)] = least <= 0;
+        for (int i = first; i < int(g.items.size()) && g.items[size_t(i)].gain >= least; ++i) {
+            a.push_back(i);
+            if (++total > Few) return true;
+        }
+    }
+    // With no room at all, every slot whose best item adds to the goal must hold such an item;
+    // when those alone already make as many items as the best set has, no other slot may hold
+    // one, so nothing there lends a stat.
+    // Otherwise the other slots may hold at most as many items as keep the count below the
+    // best set's (or at it), and only that many of them lend.
+    int64_t lenders = std::numeric_limits<int64_t>::max();
+    if (room == 0) {
+        int64_t needed = 0;
+        for (int h = at.k; h < groups_; ++h)
+            if (!mayStayEmpty[size_t(h)]) needed += slots[size_t(h)];
+        lenders = best_.count - int64_t(chosen_.size()) - needed;
+        if (lenders <= 0)
+            for (int h = at.k; h < groups_; ++h)
+                if (mayStayEmpty[size_t(h)]) allowed_[size_t(h)].clear();
+    }
+    // The most `lenders` slots of the groups that may stay empty add to a stat, each slot at
+    // its group's largest bonus (0 at least).
+    auto fromLenders = [&](const std::array<std::array<int64_t, StatCount>, GroupCount>& per, int s) {
+        std::array<int64_t, ItemSlotCount> each{};
+        size_t n = 0;
+        for (int h = at.k; h < groups_; ++h)
+            if (mayStayEmpty[size_t(h)])
+                for (int64_t i = 0; i < slots[size_t(h)]; ++i)
+                    each[n++] = std::max<int64_t>(0, per[size_t(h)][size_t(s)]);
+        sortFew(each, n, std::greater<>());
+        int64_t sum = 0;
+        for (size_t i = 0; i < n && int64_t(i) < lenders; ++i) sum += each[i];
+        return sum;
+    };
+    const size_t chosen = chosen_.size();
+    for (;;) {
+        // What can be reached, grown from the start.
+        Stats64 any = m_.base;
+        std::array<bool, ItemSlotCount> on{};
+        std::array<std::array<int32_t, StatCount>, GroupCount> most{};
+        reachedScratch_.resize(size_t(groups_));
+        for (int h = at.k; h < groups_; ++h) reachedScratch_[size_t(h)].assign(allowed_[size_t(h)].size(), 0);
+        auto needsMet = [&](const Item& it) {
+            for (int s = 0; s < StatCount; ++s)
+                if (!meets(any[size_t(s)], it.needs[size_t(s)])) return false;
+            return true;
+        };
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t c = 0; c < chosen; ++c) {
+                const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
+                if (!on[c] && needsMet(it)) on[c] = grew = true;
+            }
+            for (int h = at.k; h < groups_; ++h) {
+                const std::vector<int>& a = allowed_[size_t(h)];
+                for (size_t i = 0; i < a.size(); ++i) {
+                    const Item& it = m_.groups[size_t(h)].items[size_t(a[i])];
+                    if (reachedScratch_[size_t(h)][i] || !needsMet(it)) continue;
+                    reachedScratch_[size_t(h)][i] = 1;
+                    grew = true;
+                    for (int s = 0; s < StatCount; ++s)
+                        most[size_t(h)][size_t(s)] = std::max(most[size_t(h)][size_t(s)], it.gives[size_t(s)]);
+                }
+            }
+            if (!grew) break;
+            any = m_.base;
+            for (size_t c = 0; c < chosen; ++c)
+                if (on[c]) {
+                    const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
+                    for (int s = 0; s < StatCount; ++s) any[size_t(s)] += std::max(0, it.gives[size_t(s)]);
+                }
+            std::array<std::array<int64_t, StatCount>, GroupCount> wide{};
+            for (int h = at.k; h < groups_; ++h)
+                for (int s = 0; s < StatCount; ++s) {
+                    wide[size_t(h)][size_t(s)] = most[size_t(h)][size_t(s)];
+                    if (!mayStayEmpty[size_t(h)] || lenders == std::numeric_limits<int64_t>::max())
+                        any[size_t(s)] += slots[size_t(h)] * most[size_t(h)][size_t(s)];
+                }
+            if (lenders != std::numeric_limits<int64_t>::max())
+                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += fromLenders(wide, s);
+        }
+        for (size_t c = 0; c < chosen; ++c)
+            if (!on[c]) return false;
+        bool dropped = false;
+        for (int h = at.k; h < groups_; ++h) {
+            std::vector<int>& a = allowed_[size_t(h)];
+            size_t keep = 0;
+            for (size_t i = 0; i < a.size(); ++i)
+                if (reachedScratch_[size_t(h)][i]) a[keep++] = a[i];
+            dropped |= keep != a.size();
+            a.resize(keep);
+        }
+
+        // What the totals can be at the end, and the goal.
+        Stats64 end = total_;
+        int64_t mostGain = gain_;
+        std::array<std::array<int64_t, StatCount>, GroupCount> lent{};
+        for (int h = at.k; h < groups_; ++h) {
+            const Group& g = m_.groups[size_t(h)];
+            if (slots[size_t(h)] == 0) continue;
+            const std::vector<int>& a = allowed_[size_t(h)];
+            if (a.empty() && !mayStayEmpty[size_t(h)]) return false;
+            std::array<int64_t, StatCount> gives;
+            gives.fill(mayStayEmpty[size_t(h)] ? 0 : std::numeric_limits<int32_t>::min());
+            int64_t gain = mayStayEmpty[size_t(h)] ? 0 : std::numeric_limits<int64_t>::min() / 4;
+            for (int i : a) {
+                const Item& it = g.items[size_t(i)];
+                for (int s = 0; s < StatCount; ++s)
+                    gives[size_t(s)] = std::max<int64_t>(gives[size_t(s)], it.gives[size_t(s)]);
+                gain = std::max(gain, it.gain);
+            }
+            for (int s = 0; s < StatCount; ++s) {
+                lent[size_t(h)][size_t(s)] = gives[size_t(s)];
+                if (!mayStayEmpty[size_t(h)] || lenders == std::numeric_limits<int64_t>::max())
+                    end[size_t(s)] += slots[size_t(h)] * gives[size_t(s)];
+            }
+            mostGain += slots[size_t(h)] * gain;
+        }
+        if (lenders != std::numeric_limits<int64_t>::max())
+            for (int s = 0; s < StatCount; ++s) end[size_t(s)] += fromLenders(lent, s);
+        if (!canBeat(mostGain, at)) return false;
+        for (int s = 0; s < StatCount; ++s)
+            if (!meets(end[size_t(s)], need_[size_t(s)])) return false;
+        for (int h = at.k; h < groups_; ++h) {
+            const Group& g = m_.groups[size_t(h)];
+            std::vector<int>& a = allowed_[size_t(h)];
+            const size_t before = a.size();
+            std::erase_if(a, [&](int i) {
+                const Item& it = g.items[size_t(i)];
+                for (int s = 0; s < StatCount; ++s)
+                    if (!meets(end[size_t(s)], it.needs[size_t(s)])) return true;
+                return false;
+            });
+            dropped |= a.size() != before;
+        }
+        if (!dropped) return true;
+    }
+}
+
+void Search::tryItem(int k, int j, int i) {
+    const Item& it = m_.groups[size_t(k)].items[size_t(i)];
+    const At at{k, j + 1, i};
+    // Its own needs must be met before it is on, by what is on and what the rest may lend.
+    const int64_t bound = gain_ + it.gain + restGain(at);
+    const Rest rest = restAt(at, bound);
+    if (rest.limited && rest.room < 0) return;
+    for (int s = 0; s < StatCount; ++s)
+        if (m_.relevant[size_t(s)] && !meets(reach_[size_t(s)] + restGives(at, rest, s, true), it.needs[size_t(s)]))
+            return;
+    push(k, i);
+    descendIfPromising(at, upperBound(at));
+    pop();
+}
+
+void Search::dfs(At at) {
+    if (stopped_) return;
+    if ((++nodes_ & 1023) == 0) {
+        if ((cancel_ && cancel_->load(std::memory_order_relaxed)) || (nodeLimit_ && nodes_ > nodeLimit_)) {
+            stopped_ = true;
+            return;
+        }
+        reportProgress();
+    }
+    const auto [k, j, from] = at;
+    if (k == groups_) {
+        leaf();
+        return;
+    }
+    const Group& g = m_.groups[size_t(k)];
+    if (j == g.cap()) {
+        dfs({k + 1, 0, 0});
+        return;
+    }
+    const int depth = int(chosen_.size());
+    const int n = int(g.items.size());
+    // The children the bound lets through as the search enters, for the progress estimate.
+    int children = n - from + 1;
+    if (m_.linear && depth < ProgressDepth) {
+        const auto first = g.items.begin() + from;
+        const auto lending = std::partition_point(first, g.items.end(), [](const Item& it) { return it.gain > 0; });
+        const int64_t short_ = best_.goal - gain_ - sufGain_[size_t(k) + 1];
+        const int64_t perSlot = short_ <= 0 ? 0 : (short_ + g.cap() - j - 1) / (g.cap() - j);
+        auto from_ = [&](auto begin, auto end, int64_t least) {
+            return int(std::partition_point(begin, end, [&](const Item& it) { return it.gain >= least; }) - begin);
+        };
+        children = 1 + from_(first, lending, perSlot) + from_(lending, g.items.end(), short_);
+    }
+    int child = 0;
+    auto mark = [&] {
+        if (depth < ProgressDepth) {
+            at_[size_t(depth)] = {child++, children};
+            for (int d = depth + 1; d < ProgressDepth; ++d) at_[size_t(d)] = {0, 0};
+        }
+    };
+    // Items that add to the goal, the largest first; then the rest of the group left empty;
+    // then the items that only lend stats. With a linear goal the bound falls along the list, so
+    // the first item that cannot beat the best ends its part of the list.
+    int i = from;
+    for (; i < n && g.items[size_t(i)].gain > 0; ++i) {
+        if (m_.linear && gain_ + g.items[size_t(i)].gain * (g.cap() - j) + sufGain_[size_t(k) + 1] < best_.goal) {
+            while (i < n && g.items[size_t(i)].gain > 0) ++i;
+            break;
+        }
+        mark();
+        tryItem(k, j, i);
+        if (stopped_) return;
+    }
+    mark();
+    const At next{k + 1, 0, 0};
+    descendIfPromising(next, upperBound(next));
+    if (stopped_) return;
+    for (; i < n; ++i) {
+        if (m_.linear && gain_ + g.items[size_t(i)].gain + sufGain_[size_t(k) + 1] < best_.goal) break;
+        mark();
+        tryItem(k, j, i);
+        if (stopped_) return;
+    }
+}
+
+void Search::leaf() {
+    for (int s = 0; s < StatCount; ++s)
+        if (!meets(total_[size_t(s)], need_[size_t(s)])) return;
+    const int64_t goal = m_.linear ? gain_ : m_.goalOf(sums_);
+    const int count = int(chosen_.size());
+    if (!keyBetter(goal, count, firstArrangement(m_, chosen_), best_)) return;
+    const std::optional<Placement> p =
+        orders_.find(chosen_, [&](const Arrangement& a) { return keyBetter(goal, count, a, best_); });
+    if (!p || !keyBetter(goal, count, p->arrangement, best_)) return;
+    best_.goal = goal;
+    best_.count = count;
+    best_.arrangement = p->arrangement;
+    best_.order = p->order;
+}
+
+// A first set to measure against: items put on one by one, each time the one that adds most
+// among those that can go on now.
+void Search::greedyStart() {
+    std::vector<int> used(size_t(groups_), 0);
+    for (;;) {
+        int bestGroup = -1, bestItem = -1;
+        for (int k = 0; k < groups_; ++k) {
+            const Group& g = m_.groups[size_t(k)];
+            if (used[size_t(k)] == g.cap()) continue;
+            for (int i = 0; i < int(g.items.size()); ++i) {
+                const Item& it = g.items[size_t(i)];
+                if (it.gain <= 0) break;
+                if (bestGroup >= 0) {
+                    const Item& b = m_.groups[size_t(bestGroup)].items[size_t(bestItem)];
+                    if (it.gain < b.gain || (it.gain == b.gain && it.place >= b.place)) break;
+                }
+                bool ok = true;
+                for (int s = 0; s < StatCount && ok; ++s) {
+                    const int64_t after = total_[size_t(s)] + it.gives[size_t(s)];
+                    ok = meets(total_[size_t(s)], it.needs[size_t(s)]) &&
+                         meets(after, std::max(need_[size_t(s)], it.needs[size_t(s)]));
+                }
+                if (ok) {
+                    bestGroup = k;
+                    bestItem = i;
+                    break;
+                }
+            }
+        }
+        if (bestGroup < 0) break;
+        push(bestGroup, bestItem);
+        ++used[size_t(bestGroup)];
+    }
+    if (!chosen_.empty()) leaf();
+    while (!chosen_.empty()) pop();
+}
+
+void Search::measureAgainst(const Best& found) {
+    if (keyBetter(found.goal, found.count, found.arrangement, best_)) best_ = found;
+}
+
+bool Search::run(int64_t nodeLimit) {
+    nodeLimit_ = nodeLimit;
+    if (cancel_ && cancel_->load()) return false;
+    if (groups_ == 0) return true;
+    if (m_.linear) greedyStart();
+    at_.fill({0, 0});
+    dfs({0, 0, 0});
+    return !stopped_;
+}
+
+}
+
+bool hasAnythingToShow(const SlotNumbers& n) {
+    if (n.TrTitul || n.TrStepen || n.DastHeals || n.DastPran) return true;
+    for (int s = 0; s < StatCount; ++s)
+        if (n.TrStats[size_t(s)] || n.DastStats[size_t(s)]) return true;
+    for (int v = 0; v < CombatCount; ++v)
+        if (n.DastCombat[size_t(v)]) return true;
+    return false;
+}
+
+std::optional<Character> wearInOrder(Character c, const std::vector<SlotContent>& items) {
+    for (const SlotContent& item : items) {
+        if (!hasAnythingToShow(item.numbers) ||
+            !meetsRequirements(item.numbers, c.Titul, c.Stepen, computeTotals(c).total))
+            return std::nullopt;
+        const std::optional<ItemSlot> slot = slotForItem(c, item.tip);
+        if (!slot) return std::nullopt;
+        c.items[size_t(*slot)] = Slot(item);
+        if (!unmetItems(c, computeTotals(c).total).empty()) return std::nullopt;
+    }
+    return c;
+}
+
+GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress,
+                         const std::atomic<bool>* cancel) {
+    GearOutcome out;
+    const Model m = buildModel(problem);
+    out.startFails = m.startFails;
+    out.puttableFirst = m.puttableFirst;
+    out.considered = m.considered;
+    out.goal = m.baseGoal;
+    if (m.startFails) return out;
+    // A short look in slot order, where the items that lend stats come between those that add
+    // to the goal, often finds a good set early. The full search then decides the groups that
+    // add to the goal first: the others only lend stats, and which of them a set needs shows
+    // once the items that need the stats are chosen.
+    Model ordered = m;
+    std::stable_partition(ordered.groups.begin(), ordered.groups.end(),
+                          [](const Group& g) { return g.items.front().gain > 0; });
+    Search first(m, progress, cancel);
+    first.run(FirstLookNodes);
+    Best found = first.best();
+    for (Chosen& c : found.order)
+        for (size_t g = 0; g < ordered.groups.size(); ++g)
+            if (ordered.groups[g].type == m.groups[size_t(c.group)].type) {
+                c.group = int(g);
+                break;
+            }
+    Search search(ordered, progress, cancel);
+    search.measureAgainst(found);
+    search.countFrom(first.nodes());
+    out.cancelled = !search.run();
+    out.nodes = first.nodes() + search.nodes();
+    const Best& best = search.best();
+    out.goal = best.goal;
+    std::vector<int> used(ordered.groups.size(), 0);
+    for (const Chosen& c : best.order) {
+        const Group& g = ordered.groups[size_t(c.group)];
+        out.steps.push_back({g.slots[size_t(used[size_t(c.group)]++)], g.items[size_t(c.item)].candidate});
+    }
+    return out;
+}
