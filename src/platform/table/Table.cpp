@@ -937,6 +937,7 @@ void Table::setCurrentRow(int row) {
 
 TableRows Table::copyRows(bool visibleOnly) const {
     TableRows r;
+    if (visibleOnly) d->ensureVisible();  // the visible rows may be laid out only when asked for
     const std::vector<int>& rows = visibleOnly ? d->visible : d->order;
     r.places.reserve(rows.size());
     // The visible rows are a part of the order, in the same order.
