@@ -48,6 +48,7 @@ struct Options {
     int repeats = 15;
     bool imports = true;
     bool startup = true;
+    bool actions = true;
 };
 
 // --- the plainest ways -------------------------------------------------------------------------
@@ -682,6 +683,13 @@ Options parse(const QStringList& args) {
             o.imports = false;
         } else if (a == QLatin1String("--no-startup")) {
             o.startup = false;
+        } else if (a == QLatin1String("--no-actions")) {
+            o.actions = false;
+        } else if (a.startsWith(QLatin1String("--make-foreign="))) {
+            // A foreign catalogue of new items only, for profiling an import: --make-foreign=PATH,ROWS
+            const QStringList parts = a.mid(15).split(u',');
+            makeForeign(parts.value(0), parts.value(1).toInt());
+            std::exit(0);
         } else if (a.startsWith(QLatin1String("--make="))) {
             // Only the catalogues, in a folder of one's own, for profiling: --make=DIR,ITEMS
             const QStringList parts = a.mid(7).split(u',');
@@ -690,8 +698,8 @@ Options parse(const QStringList& args) {
             std::exit(0);
         } else {
             qFatal(
-                "usage: zorvik_bench [--sizes=1000,100000] [--repeats=15] [--no-import] [--no-startup] "
-                "[--make=DIR,ITEMS]");
+                "usage: zorvik_bench [--sizes=1000,100000] [--repeats=15] [--no-import] [--no-startup] [--no-actions] "
+                "[--make=DIR,ITEMS] [--make-foreign=PATH,ROWS]");
         }
     }
     return o;
@@ -718,7 +726,7 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         makeCatalogues(dir.path(), items);
         QDir::setCurrent(dir.path());
-        benchWindow(dir, items, options, results);
+        if (options.actions) benchWindow(dir, items, options, results);
         if (options.imports) benchImports(dir.path(), items, results);
         QDir::setCurrent(QDir::tempPath());
     }

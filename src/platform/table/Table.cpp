@@ -14,6 +14,7 @@
 #include <exception>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -571,7 +572,14 @@ void Table::notify() {
 
 int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
     settle();
-    if (rows.empty()) return 0;
+    const Stored stored = storeInFile(rows);
+    return takeStored(std::move(rows), stored, refusal);
+}
+
+Table::Stored Table::storeInFile(std::vector<CatalogueRow>& rows, bool namesChecked) const {
+    if (d->state != TableState::Browse) throw std::logic_error("rows stored while a row is pending");
+    Stored stored;
+    if (rows.empty()) return stored;
     // The names of the rows among themselves: by folded hash, each name folded once.
     std::unordered_multimap<uint32_t, size_t> names;
     if (d->schema->uniqueName) names.reserve(rows.size());
@@ -581,7 +589,7 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
             const TableColumn& col = d->schema->columns[size_t(c)];
             if (col.text) row.text[size_t(c)] = CellFormat::cutToWidth(row.text[size_t(c)], col.width);
         }
-        if (!d->schema->uniqueName) continue;
+        if (!d->schema->uniqueName || namesChecked) continue;
         const QString& name = row.text[0];
         const uint32_t hash = NameIndex::foldedHash(name);
         bool twice = false;
@@ -592,10 +600,13 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
                               .arg(fileName(), name));
         names.emplace(hash, i);
     }
-    int refused = -1;
-    const std::vector<int64_t> ids = d->store->insertMany(rows, refused);  // throws, leaving everything as it was
+    stored.ids = d->store->insertMany(rows, stored.refused);  // throws, leaving everything as it was
+    return stored;
+}
 
-    if (d->schema->uniqueName) d->byName.reserve(d->slots() + rows.size());
+int Table::takeStored(std::vector<CatalogueRow> rows, const Stored& stored, QString* refusal) {
+    const std::vector<int64_t>& ids = stored.ids;
+    const int first = int(d->slots());
     for (size_t i = 0; i < ids.size(); ++i) {
         const int slot = int(d->slots());
         d->rowid.push_back(ids[i]);
@@ -606,13 +617,13 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
                 d->num[size_t(c)].push_back(rows[i].num[size_t(c)]);
         }
         d->alive.push_back(1);
-        if (d->schema->uniqueName) d->byName.insert(slot);
         d->unplaced.push_back(slot);
     }
+    if (d->schema->uniqueName) d->byName.insertRange(first, int(ids.size()));
     if (!d->bulk) placeAppended();
-    if (refused >= 0) {
-        const QString message =
-            QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(fileName(), rows[size_t(refused)].text[0]);
+    if (stored.refused >= 0) {
+        const QString message = QStringLiteral("Каталог \"%1\" не принял запись «%2».")
+                                    .arg(fileName(), rows[size_t(stored.refused)].text[0]);
         if (!refusal) throw Failure(message);
         *refusal = message;
     }
