@@ -12,6 +12,7 @@
 // (not timed) and the action itself.
 #include "BenchSupport.h"
 #include "app/MainWindow.h"
+#include "platform/table/ItemImport.h"
 #include "platform/table/Table.h"
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -596,7 +597,43 @@ void benchWindow(const QTemporaryDir& dir, int items, const Options& options, Re
     settle();
 }
 
+// The import's batches at the store: 200,000 new items (four batches) imported into a copy of
+// the catalogue, each batch timed from the progress of the rows, and the placing of all of them
+// in the table's order at the end; medians of three imports.
+void benchBatches(const QString& dir, int items, Results& results) {
+    const QString foreign = QDir(dir).filePath(QStringLiteral("Партии.db"));
+    constexpr int rows = 200000, batch = 50000;
+    makeForeign(foreign, rows);
+    std::vector<double> batches, placings;
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir fresh;
+        const QString copy = QDir(fresh.path()).filePath(QStringLiteral("Shmot.db"));
+        QFile::copy(QDir(dir).filePath(QStringLiteral("Shmot.db")), copy);
+        auto table = Table::open(copy, TableSchema::items());
+        std::vector<int64_t> at;
+        disturbCaches();
+        const ImportOutcome outcome = importItems(*table, foreign, [&](int recNo, int, const QString&) {
+            if (recNo > 0 && recNo % batch == 0) at.push_back(monotonicNs());
+        });
+        const int64_t end = monotonicNs();
+        if (!outcome.failure.isEmpty() || outcome.added != rows) qFatal("the batches were not imported");
+        // The first batch waits for nothing written before it; the last is written with the
+        // placing, after its rows were read.
+        for (size_t i = 1; i + 1 < at.size(); ++i) batches.push_back((at[i] - at[i - 1]) / 1e6);
+        placings.push_back((end - at[at.size() - 2]) / 1e6);
+    }
+    Figures f;
+    f.ms = median(batches);
+    results.add(QStringLiteral("import, one batch of 50,000 at the store"), items, f);
+    f.ms = median(placings);
+    results.add(QStringLiteral("import, the last batch and placing at the store"), items, f);
+    std::fprintf(stderr, "  %-44s %9.2f ms\n  %-44s %9.2f ms\n", "one import batch of 50,000 (store)", median(batches),
+                 "last batch and placing (store)", median(placings));
+    QFile::remove(foreign);
+}
+
 void benchImports(const QString& dir, int items, Results& results) {
+    benchBatches(dir, items, results);
     benchImport(dir, items, 50000, 3, results, QStringLiteral("import one batch (50,000 new items)"));
     benchImport(dir, items, 100000, 3, results, QStringLiteral("import 100,000 new items"));
     if (items >= 1000000) benchImport(dir, items, 1000000, 3, results, QStringLiteral("import 1,000,000 new items"));
@@ -663,12 +700,11 @@ void report(const Options& options, const Results& results) {
         std::printf("over 300 bytes per item at 1,000,000 items: %.0f\n", it->second);
     if (const Figures* f = at(QStringLiteral("import 1,000,000 new items"), 1000000); f && f->ms > 2 * f->sql)
         std::printf("import of 1,000,000 items over twice the bare insert: %.0f ms against %.0f ms\n", f->ms, f->sql);
-    const Figures* small = at(QStringLiteral("import one batch (50,000 new items)"), options.sizes.front());
-    const Figures* large = at(QStringLiteral("import one batch (50,000 new items)"), options.sizes.back());
+    const Figures* small = at(QStringLiteral("import, one batch of 50,000 at the store"), options.sizes.front());
+    const Figures* large = at(QStringLiteral("import, one batch of 50,000 at the store"), options.sizes.back());
     if (small && large)
-        std::printf("one import batch: %.0f ms at %s items, %.0f ms at %s (bare insert %.0f and %.0f ms)\n", small->ms,
-                    qPrintable(sizeName(options.sizes.front())), large->ms, qPrintable(sizeName(options.sizes.back())),
-                    small->sql, large->sql);
+        std::printf("one import batch of 50,000: %.0f ms at %s items, %.0f ms at %s\n", small->ms,
+                    qPrintable(sizeName(options.sizes.front())), large->ms, qPrintable(sizeName(options.sizes.back())));
 }
 
 Options parse(const QStringList& args) {
