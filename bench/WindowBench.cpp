@@ -50,6 +50,7 @@ struct Options {
     bool imports = true;
     bool startup = true;
     bool actions = true;
+    QString only;  // when set, only the actions whose names hold it are timed
 };
 
 // --- the plainest ways -------------------------------------------------------------------------
@@ -262,8 +263,8 @@ void settle() {
 
 class Harness {
 public:
-    Harness(MainWindow& w, int items, const QString& dir, Results& results, int repeats)
-        : w_(w), items_(items), results_(results), repeats_(repeats) {
+    Harness(MainWindow& w, int items, const QString& dir, Results& results, int repeats, const QString& only)
+        : w_(w), items_(items), results_(results), repeats_(repeats), only_(only) {
         plainItems_ = readPlain(QDir(dir).filePath(QStringLiteral("Shmot.db")), TableSchema::items());
         plainBuffs_ = readPlain(QDir(dir).filePath(QStringLiteral("Obkast.db")), TableSchema::buffs());
     }
@@ -275,7 +276,14 @@ public:
     Figures timeAction(const QString& name, const std::function<void(int run)>& setup,
                        const std::function<void(int run)>& action, int repeats = 0) {
         if (repeats <= 0) repeats = repeats_;
-        std::vector<double> times;
+        if (!name.contains(only_)) {
+            // Not timed, but done once, for the window to be where the next case expects it.
+            if (setup) setup(0);
+            action(0);
+            settle();
+            return {};
+        }
+        std::vector<double> times, settling;
         uint64_t evaluations[2] = {0, 0};
         for (int run = 0; run < repeats; ++run) {
             if (setup) setup(run);
@@ -284,8 +292,11 @@ public:
             const uint64_t before[2] = {w_.itemTable().filterEvaluations(), w_.buffTable().filterEvaluations()};
             const int64_t start = monotonicNs();
             action(run);
+            const int64_t acted = monotonicNs();
             settle();
-            times.push_back((monotonicNs() - start) / 1e6);
+            const int64_t end = monotonicNs();
+            times.push_back((end - start) / 1e6);
+            settling.push_back((end - acted) / 1e6);
             evaluations[0] += w_.itemTable().filterEvaluations() - before[0];
             evaluations[1] += w_.buffTable().filterEvaluations() - before[1];
         }
@@ -301,7 +312,8 @@ public:
             f.sql = itemRuns * items.sql + buffRuns * buffs.sql;
         }
         results_.add(name, items_, f);
-        std::fprintf(stderr, "  %-44s %9.2f ms", qPrintable(name), f.ms);
+        std::fprintf(stderr, "  %-44s %9.2f ms (%5.2f after the action's return)", qPrintable(name), f.ms,
+                     median(settling));
         if (f.floor >= 0)
             std::fprintf(stderr, "   floor %7.2f ms  SQLite %8.2f ms  (%.1f evaluations)", f.floor, f.sql,
                          f.evaluations);
@@ -314,6 +326,7 @@ private:
     int items_;
     Results& results_;
     int repeats_;
+    QString only_;
     PlainTable plainItems_, plainBuffs_;
 };
 
@@ -472,7 +485,7 @@ void benchWindow(const QTemporaryDir& dir, int items, const Options& options, Re
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) qWarning("window not exposed");
     settle();
-    Harness h(w, items, dir.path(), results, options.repeats);
+    Harness h(w, items, dir.path(), results, options.repeats, options.only);
 
     auto* spinner = find<QWidget>(w, "UpDownS");
     auto step = [&](int direction) {
@@ -715,6 +728,8 @@ Options parse(const QStringList& args) {
             for (const QString& s : a.mid(8).split(u',')) o.sizes.push_back(s.toInt());
         } else if (a.startsWith(QLatin1String("--repeats="))) {
             o.repeats = a.mid(10).toInt();
+        } else if (a.startsWith(QLatin1String("--only="))) {
+            o.only = a.mid(7);
         } else if (a == QLatin1String("--no-import")) {
             o.imports = false;
         } else if (a == QLatin1String("--no-startup")) {
@@ -735,7 +750,7 @@ Options parse(const QStringList& args) {
         } else {
             qFatal(
                 "usage: zorvik_bench [--sizes=1000,100000] [--repeats=15] [--no-import] [--no-startup] [--no-actions] "
-                "[--make=DIR,ITEMS] [--make-foreign=PATH,ROWS]");
+                "[--only=TEXT] [--make=DIR,ITEMS] [--make-foreign=PATH,ROWS]");
         }
     }
     return o;
