@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <tuple>
 
 namespace {
@@ -34,7 +35,18 @@ enum HelpIndex { HelpMain, HelpEditor, HelpBuffs, HelpAbout };
 const QString helpHint = QStringLiteral("Руководство пользователя. Рекомендуется для прочтения.");
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+std::future<MainWindow::Catalogues> MainWindow::openCatalogues() {
+    QThread* home = QThread::currentThread();
+    // On a thread when one can be had, else when the window takes them.
+    return std::async(std::launch::async | std::launch::deferred, [home] {
+        return Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(), QStringLiteral("Obkast.db"),
+                               TableSchema::buffs(), home);
+    });
+}
+
+MainWindow::MainWindow(QWidget* parent) : MainWindow(openCatalogues(), parent) {}
+
+MainWindow::MainWindow(std::future<Catalogues> catalogues, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("\"Зорвик\" для \"Лармии\""));
     setWindowIcon(programIcon());
@@ -45,8 +57,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     move(78, 105);
 
-    std::tie(table1_, table2_) = Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(),
-                                                 QStringLiteral("Obkast.db"), TableSchema::buffs());
+    std::tie(table1_, table2_) = catalogues.get();
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));

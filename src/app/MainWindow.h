@@ -1,7 +1,9 @@
 #pragma once
 #include <QMainWindow>
 #include <QSize>
+#include <future>
 #include <memory>
+#include <utility>
 
 class BuffCasting;
 class CatalogueGrid;
@@ -26,7 +28,14 @@ class Table;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    using Catalogues = std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>>;
+    // Starts opening both catalogues of the working folder on threads of their own, for a
+    // window made later on this thread: the program's start goes on meanwhile.
+    static std::future<Catalogues> openCatalogues();
+
     explicit MainWindow(QWidget* parent = nullptr);
+    // With the catalogues openCatalogues() is opening; their failure is this window's.
+    explicit MainWindow(std::future<Catalogues> catalogues, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void ResetSheet();

@@ -488,10 +488,11 @@ std::unique_ptr<Table> Table::open(const QString& path, const TableSchema& schem
 std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> Table::openPair(const QString& firstPath,
                                                                           const TableSchema& first,
                                                                           const QString& secondPath,
-                                                                          const TableSchema& second) {
+                                                                          const TableSchema& second, QThread* home) {
     std::unique_ptr<Table> a, b;
     std::exception_ptr aFailure, bFailure;
-    QThread* home = QThread::currentThread();
+    QThread* here = QThread::currentThread();
+    if (!home) home = here;
     auto openSecond = [&] {
         try {
             b = open(secondPath, second);
@@ -506,6 +507,7 @@ std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> Table::openPair(const 
     } catch (const std::system_error&) {}
     try {
         a = open(firstPath, first);
+        if (home != here) a->moveToThread(home);
     } catch (...) {
         aFailure = std::current_exception();
     }

@@ -67,11 +67,13 @@ public:
     // check), or without the table or one of its columns.
     static std::unique_ptr<Table> open(const QString& path, const TableSchema& schema);
     // Opens two tables side by side, the second on a thread of its own, and fails as opening
-    // the first and then the second would: with the first one's reason when both fail.
+    // the first and then the second would: with the first one's reason when both fail. The
+    // tables belong to the thread `home` (none: the calling thread's).
     static std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> openPair(const QString& firstPath,
                                                                               const TableSchema& first,
                                                                               const QString& secondPath,
-                                                                              const TableSchema& second);
+                                                                              const TableSchema& second,
+                                                                              QThread* home = nullptr);
     ~Table() override;
 
     const TableSchema& schema() const;
