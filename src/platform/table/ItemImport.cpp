@@ -233,6 +233,7 @@ ImportOutcome importItems(Table& items, const QString& path, const ImportProgres
         items.Refresh();
         ForeignReader foreign(path);
         out.count = count = foreign.count();
+        items.reserveRows(size_t(count));
         if (progress) progress(0, out.count, QString());
         const int width = items.schema().columns[0].width;
         const int columns = items.columnCount();

@@ -146,6 +146,49 @@ std::vector<int> NameCollation::sorted(const std::vector<int>& slots, const Text
     return sorted(std::move(parts), rowid);
 }
 
+std::vector<int> NameCollation::merged(const std::vector<int>& order, const std::vector<int>& added,
+                                       const TextColumn& names, const std::vector<int64_t>& rowid) const {
+    const size_t k = added.size();
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    // A thread's share: enough halvings to pay for starting it.
+    const size_t workers = std::clamp<size_t>(k / 256, 1, std::min(hardware, kMaxThreads));
+    std::vector<size_t> at(k);
+    std::vector<std::exception_ptr> failures(workers);
+    onThreads(workers, [&](size_t w) {
+        try {
+            const OwnCollator own = cloneOf(collator_);
+            auto before = [&](int a, int b) {
+                const QStringView x = names.view(size_t(a)), y = names.view(size_t(b));
+                const UCollationResult c =
+                    ucol_strcoll(own.get(), reinterpret_cast<const UChar*>(x.utf16()), int32_t(x.size()),
+                                 reinterpret_cast<const UChar*>(y.utf16()), int32_t(y.size()));
+                if (c != UCOL_EQUAL) return c == UCOL_LESS;
+                return rowid[size_t(a)] < rowid[size_t(b)];
+            };
+            const size_t from = k * w / workers, to = k * (w + 1) / workers;
+            auto low = order.begin();
+            for (size_t j = from; j < to; ++j) {
+                low = std::lower_bound(low, order.end(), added[j], before);
+                at[j] = size_t(low - order.begin());
+            }
+        } catch (...) {
+            failures[w] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    std::vector<int> out;
+    out.reserve(order.size() + k);
+    size_t from = 0;
+    for (size_t j = 0; j < k; ++j) {
+        out.insert(out.end(), order.begin() + ptrdiff_t(from), order.begin() + ptrdiff_t(at[j]));
+        out.push_back(added[j]);
+        from = at[j];
+    }
+    out.insert(out.end(), order.begin() + ptrdiff_t(from), order.end());
+    return out;
+}
+
 std::vector<int> NameCollation::sorted(std::vector<Keys> parts, const std::vector<int64_t>& rowid,
                                        size_t spareThreads) const {
     size_t n = 0;

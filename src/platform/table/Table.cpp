@@ -32,6 +32,10 @@ TableColumn text(const char* name, int width) { return {QString::fromLatin1(name
 TableColumn number(const char* name) { return {QString::fromLatin1(name), false, 0}; }
 
 constexpr size_t kParallelFrom = 16384;  // rows from which indexing the names gets a thread
+// About how many comparisons cost as much as keying one name anew (measured: 1,000,000 names
+// placed among 1,000,000 by halving take about as long as sorting the two million from their
+// keys); placing by halving is chosen while it is the cheaper.
+constexpr size_t kSearchedPerKeyed = 10;
 constexpr uint32_t kNotInOrder = 0xffffffffu;
 
 // A large table's reading and sorting leave much freed memory behind; give it back.
@@ -371,11 +375,18 @@ struct Table::Impl {
                 filter.evaluate(columnValues(from), slots() - from, passes.data() + from);
         }
         const size_t n = order.size(), k = unplaced.size();
-        const bool search = !schema->sortedByName || k * size_t(std::bit_width(n + 1)) * 8 <= n;
-        if (search) {
+        if (!schema->sortedByName) {
             std::sort(unplaced.begin(), unplaced.end(), [&](int a, int b) { return before(a, b); });
             const auto middle = order.insert(order.end(), unplaced.begin(), unplaced.end());
             std::inplace_merge(order.begin(), middle, order.end(), [&](int a, int b) { return before(a, b); });
+        } else if (k * size_t(std::bit_width(n + 1)) <= kSearchedPerKeyed * (n + k)) {
+            // The new rows sorted among themselves, each one's place then found by halving: the
+            // cost follows the new rows, hardly the table.
+            if (k >= kParallelFrom)
+                unplaced = collation->sorted(unplaced, text[0], rowid);
+            else
+                std::sort(unplaced.begin(), unplaced.end(), [&](int a, int b) { return before(a, b); });
+            order = collation->merged(order, unplaced, text[0], rowid);
         } else {
             order.insert(order.end(), unplaced.begin(), unplaced.end());
             order = collation->sorted(order, text[0], rowid);
@@ -630,6 +641,18 @@ int Table::takeStored(std::vector<CatalogueRow> rows, const Stored& stored, QStr
         *refusal = message;
     }
     return int(ids.size());
+}
+
+void Table::reserveRows(size_t rows) {
+    const size_t total = d->slots() + rows;
+    d->rowid.reserve(total);
+    d->alive.reserve(total);
+    for (int c = 0; c < d->columns(); ++c) {
+        if (d->schema->columns[size_t(c)].text)
+            d->text[size_t(c)].reserve(total, d->text[size_t(c)].characters());
+        else
+            d->num[size_t(c)].reserve(total);
+    }
 }
 
 void Table::placeAppended() {

@@ -124,6 +124,9 @@ public:
     // in `rows`.
     Stored storeInFile(std::vector<CatalogueRow>& rows, bool namesChecked = false) const;
     int takeStored(std::vector<CatalogueRow> rows, const Stored& stored, QString* refusal = nullptr);
+    // Room for up to `rows` more rows, made before a large append so that no batch of it pays
+    // for moving what the table holds. Until rows fill it, the room is address space only.
+    void reserveRows(size_t rows);
 
     // While one lives, appendRows stores its rows and knows their names (Locate finds them),
     // but puts them in the table's order, and tells the views, only at finish(): a long
