@@ -611,8 +611,9 @@ void benchWindow(const QTemporaryDir& dir, int items, const Options& options, Re
 }
 
 // The import's batches at the store: 200,000 new items (four batches) imported into a copy of
-// the catalogue, each batch timed from the progress of the rows, and the placing of all of them
-// in the table's order at the end; medians of three imports.
+// the catalogue, each batch timed from the progress of the rows, and what follows the last row
+// read (the last batch stored, every new row placed in the table's order); medians of three
+// imports.
 void benchBatches(const QString& dir, int items, Results& results) {
     const QString foreign = QDir(dir).filePath(QStringLiteral("Партии.db"));
     constexpr int rows = 200000, batch = 50000;
@@ -630,18 +631,18 @@ void benchBatches(const QString& dir, int items, Results& results) {
         });
         const int64_t end = monotonicNs();
         if (!outcome.failure.isEmpty() || outcome.added != rows) qFatal("the batches were not imported");
-        // The first batch waits for nothing written before it; the last is written with the
-        // placing, after its rows were read.
+        // The first batch waits for nothing written before it; the last is written after its
+        // rows were read, with the placing.
         for (size_t i = 1; i + 1 < at.size(); ++i) batches.push_back((at[i] - at[i - 1]) / 1e6);
-        placings.push_back((end - at[at.size() - 2]) / 1e6);
+        placings.push_back((end - at.back()) / 1e6);
     }
     Figures f;
     f.ms = median(batches);
     results.add(QStringLiteral("import, one batch of 50,000 at the store"), items, f);
     f.ms = median(placings);
-    results.add(QStringLiteral("import, the last batch and placing at the store"), items, f);
+    results.add(QStringLiteral("import, after the last row: stored, placed"), items, f);
     std::fprintf(stderr, "  %-44s %9.2f ms\n  %-44s %9.2f ms\n", "one import batch of 50,000 (store)", median(batches),
-                 "last batch and placing (store)", median(placings));
+                 "after the last row: stored, placed (store)", median(placings));
     QFile::remove(foreign);
 }
 
