@@ -13,7 +13,6 @@
 #include "editor/ItemEditor.h"
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
-#include "platform/table/ParadoxConversion.h"
 #include "gear/GearFinder.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
@@ -30,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <tuple>
 
 namespace {
@@ -40,7 +40,24 @@ enum HelpIndex { HelpMain, HelpEditor, HelpBuffs, HelpAbout };
 const QString helpHint = QStringLiteral("Руководство пользователя. Рекомендуется для прочтения.");
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+std::future<MainWindow::Catalogues> MainWindow::openCatalogues() {
+    QThread* home = QThread::currentThread();
+    // On a thread when one can be had, else when the window takes them.
+    return std::async(std::launch::async | std::launch::deferred, [home] {
+        Catalogues c;
+        // Catalogues kept as Paradox tables become SQLite catalogues first; the player is told
+        // once the window is up.
+        c.converted = convertParadoxCatalogues({{QStringLiteral("Shmot.db"), &TableSchema::items()},
+                                                {QStringLiteral("Obkast.db"), &TableSchema::buffs()}});
+        std::tie(c.items, c.buffs) = Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(),
+                                                     QStringLiteral("Obkast.db"), TableSchema::buffs(), home);
+        return c;
+    });
+}
+
+MainWindow::MainWindow(QWidget* parent) : MainWindow(openCatalogues(), parent) {}
+
+MainWindow::MainWindow(std::future<Catalogues> catalogues, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("\"Зорвик\" для \"Лармии\""));
     setWindowIcon(programIcon());
@@ -53,12 +70,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QApplication::setFont(font, "QMenu");
     move(78, 105);
 
-    // Catalogues kept as Paradox tables become SQLite catalogues first; the player is told once
-    // the window is up.
-    const std::vector<ParadoxConversion> converted = convertParadoxCatalogues(
-        {{QStringLiteral("Shmot.db"), &TableSchema::items()}, {QStringLiteral("Obkast.db"), &TableSchema::buffs()}});
-    std::tie(table1_, table2_) = Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(),
-                                                 QStringLiteral("Obkast.db"), TableSchema::buffs());
+    Catalogues opened = catalogues.get();
+    table1_ = std::move(opened.items);
+    table2_ = std::move(opened.buffs);
+    const std::vector<ParadoxConversion> converted = std::move(opened.converted);
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));

@@ -467,8 +467,8 @@ void SqliteCatalogue::bindText(sqlite3_stmt* st, int parameter, const QString& t
         sqlite3_bind_null(st, parameter);
         return;
     }
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(st, parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    // SQLite converts the UTF-16 itself, without a copy of ours in between.
+    sqlite3_bind_text16(st, parameter, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
 void SqliteCatalogue::bindRow(sqlite3_stmt* st, const CatalogueRow& row, int firstParameter) {
