@@ -281,14 +281,17 @@ public:
     // the window laid out and painted.
     Figures timeAction(const QString& name, const std::function<void(int run)>& setup,
                        const std::function<void(int run)>& action, int repeats = 0) {
-        if (repeats <= 0) repeats = repeats_;
         if (!name.contains(only_)) {
-            // Not timed, but done once, for the window to be where the next case expects it.
-            if (setup) setup(0);
-            action(0);
+            // Not timed, but done (once, or as often as the case asks), for the window to be
+            // where the next case expects it.
+            for (int run = 0; run < std::max(1, repeats); ++run) {
+                if (setup) setup(run);
+                action(run);
+            }
             settle();
             return {};
         }
+        if (repeats <= 0) repeats = repeats_;
         std::vector<double> times, settling;
         uint64_t evaluations[2] = {0, 0};
         for (int run = 0; run < repeats; ++run) {

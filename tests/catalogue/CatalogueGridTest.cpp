@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <sqlite3.h>
 
@@ -165,6 +166,34 @@ private Q_SLOTS:
         if (colour.isValid()) QCOMPARE(background.value<QBrush>().color(), colour);
         const auto align = g->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
         QCOMPARE(bool(align & Qt::AlignLeft), left);
+    }
+
+    // The grid draws its cells itself, for speed: pixel for pixel as the style would, with the
+    // current cell focused and selected, a coloured column, a number, and a name too long for
+    // its column (elided).
+    void cellsPaintAsTheStyleDoes() {
+        CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
+        Table& table = g->table();
+        table.Insert();
+        table.FieldByName(u"Name").setString(QStringLiteral("Очень длинное имя вещи, которое не помещается"));
+        table.FieldByName(u"Tip").setInteger(7);
+        table.Post();
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(1, 1));
+        QCoreApplication::processEvents();
+        auto shot = [&] {
+            QImage image(g->viewport()->size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            g->viewport()->render(&image);
+            return image;
+        };
+        const QImage drawn = shot();
+        QAbstractItemDelegate* own = g->itemDelegate();
+        QStyledItemDelegate plain;
+        g->setItemDelegate(&plain);
+        const QImage styled = shot();
+        g->setItemDelegate(own);
+        QCOMPARE(drawn, styled);
     }
 
     void placesAndLegends() {
