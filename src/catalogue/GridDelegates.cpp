@@ -93,8 +93,9 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     initStyleOption(&opt, index);
     const QWidget* widget = opt.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
+    // A text of several lines, an icon or a check box: as the style lays them out.
     const bool plain = opt.features == QStyleOptionViewItem::HasDisplay && !(opt.state & QStyle::State_Editing) &&
-                       opt.direction == Qt::LeftToRight;
+                       opt.direction == Qt::LeftToRight && !opt.text.contains(QChar::LineSeparator);
     if (!plain) {
         QStyledItemDelegate::paint(painter, option, index);
         return;

@@ -168,32 +168,46 @@ private Q_SLOTS:
         QCOMPARE(bool(align & Qt::AlignLeft), left);
     }
 
-    // The grid draws its cells itself, for speed: pixel for pixel as the style would, with the
-    // current cell focused and selected, a coloured column, a number, and a name too long for
-    // its column (elided).
+    // The grids draw their cells themselves, for speed: pixel for pixel as the style would,
+    // with the current cell focused and selected, coloured columns, numbers, a name too long for
+    // its column (elided) and a text of two lines.
     void cellsPaintAsTheStyleDoes() {
-        CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
-        Table& table = g->table();
-        table.Insert();
-        table.FieldByName(u"Name").setString(QStringLiteral("Очень длинное имя вещи, которое не помещается"));
-        table.FieldByName(u"Tip").setInteger(7);
-        table.Post();
-        g->setFocus();
-        g->setCurrentIndex(g->model()->index(1, 1));
-        QCoreApplication::processEvents();
-        auto shot = [&] {
-            QImage image(g->viewport()->size(), QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-            g->viewport()->render(&image);
-            return image;
+        auto sameAsStyled = [](CatalogueGrid* g) {
+            auto shot = [g] {
+                QImage image(g->viewport()->size(), QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+                g->viewport()->render(&image);
+                return image;
+            };
+            const QImage drawn = shot();
+            QAbstractItemDelegate* own = g->itemDelegate();
+            QStyledItemDelegate plain;
+            g->setItemDelegate(&plain);
+            const QImage styled = shot();
+            g->setItemDelegate(own);
+            return drawn == styled;
         };
-        const QImage drawn = shot();
-        QAbstractItemDelegate* own = g->itemDelegate();
-        QStyledItemDelegate plain;
-        g->setItemDelegate(&plain);
-        const QImage styled = shot();
-        g->setItemDelegate(own);
-        QCOMPARE(drawn, styled);
+        CatalogueGrid* items = grid(QStringLiteral("DBGrid1"));
+        items->table().Insert();
+        items->table().FieldByName(u"Name").setString(QStringLiteral("Очень длинное имя вещи, которое не помещается"));
+        items->table().FieldByName(u"Tip").setInteger(7);
+        items->table().Post();
+        items->setFocus();
+        items->setCurrentIndex(items->model()->index(1, 1));
+        QCoreApplication::processEvents();
+        QVERIFY(sameAsStyled(items));
+
+        CatalogueGrid* buffs = grid(QStringLiteral("DBGrid2"));
+        buffs->table().Edit();
+        buffs->table().FieldByName(u"Poyasnenie").setString(QStringLiteral("в две\nстроки"));
+        buffs->table().Post();
+        const int last = buffs->gridColumn(u"Poyasnenie");
+        buffs->setFocus();
+        buffs->setCurrentIndex(buffs->model()->index(0, last));
+        buffs->scrollTo(buffs->currentIndex());
+        QCoreApplication::processEvents();
+        QVERIFY(!buffs->model()->index(0, last).data().toString().isEmpty());
+        QVERIFY(sameAsStyled(buffs));
     }
 
     void placesAndLegends() {
