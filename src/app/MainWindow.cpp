@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/HelpTexts.h"
 #include "app/ProgramIcon.h"
+#include "app/TextWarmUp.h"
 #include "buffs/BuffCasting.h"
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+#include <chrono>
 #include <tuple>
 
 namespace {
@@ -70,6 +72,7 @@ MainWindow::MainWindow(std::future<Catalogues> catalogues, QWidget* parent) : QM
     QApplication::setFont(font, "QMenu");
     move(78, 105);
 
+    if (catalogues.wait_for(std::chrono::seconds(0)) != std::future_status::ready) warmUpText(font);
     Catalogues opened = catalogues.get();
     table1_ = std::move(opened.items);
     table2_ = std::move(opened.buffs);
