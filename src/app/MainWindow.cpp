@@ -72,12 +72,6 @@ MainWindow::MainWindow(std::future<Catalogues> catalogues, QWidget* parent) : QM
     QApplication::setFont(font, "QMenu");
     move(78, 105);
 
-    if (catalogues.wait_for(std::chrono::seconds(0)) != std::future_status::ready) warmUpText(font);
-    Catalogues opened = catalogues.get();
-    table1_ = std::move(opened.items);
-    table2_ = std::move(opened.buffs);
-    const std::vector<ParadoxConversion> converted = std::move(opened.converted);
-
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     setCentralWidget(pages_);
@@ -85,6 +79,14 @@ MainWindow::MainWindow(std::future<Catalogues> catalogues, QWidget* parent) : QM
     editorPage_ = addPage(QStringLiteral("TabSheet2"), QStringLiteral("Редактор шмота"));
     buffPage_ = addPage(QStringLiteral("TabSheet3"), QStringLiteral("Порошки и мантры"));
     helpPage_ = addPage(QStringLiteral("TabSheet6"), QStringLiteral("ЧТО и КАК !"));
+    buildHelpPage();
+
+    // What needs no catalogue is made while they open; the rest waits for them.
+    if (catalogues.wait_for(std::chrono::seconds(0)) != std::future_status::ready) warmUpText(font);
+    Catalogues opened = catalogues.get();
+    table1_ = std::move(opened.items);
+    table2_ = std::move(opened.buffs);
+    const std::vector<ParadoxConversion> converted = std::move(opened.converted);
 
     buildMainPage();
     presetMenu_ = new PresetMenu(
@@ -96,7 +98,6 @@ MainWindow::MainWindow(std::future<Catalogues> catalogues, QWidget* parent) : QM
     buildSharing_ = new BuildSharing({*sheet_, *table1_, *table2_, presetMenu_->store().path()}, this);
     buildSharing_->connectTo(*buildMenu_, mainPage_);
     buildTablePages();
-    buildHelpPage();
 
     for (auto [page, help, exit] :
          {std::tuple{editorPage_, "Button8", "BtExit2"}, std::tuple{buffPage_, "Button11", "Button10"}}) {
