@@ -500,6 +500,19 @@ int64_t SqliteCatalogue::rowCount() {
     return n;
 }
 
+bool SqliteCatalogue::mayReplaceRows() {
+    SqliteStatement version(db_, QStringLiteral("PRAGMA schema_version"));
+    if (version.prepareResult() != SQLITE_OK || sqlite3_step(version.get()) != SQLITE_ROW) return true;
+    const int64_t now = sqlite3_column_int64(version.get(), 0);
+    if (now == replaceSchema_) return mayReplace_;
+    // Any mention of the word, in a name or a text as well, counts: a needless count at worst.
+    SqliteStatement rules(db_, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%replace%'"));
+    if (rules.prepareResult() != SQLITE_OK || sqlite3_step(rules.get()) != SQLITE_ROW) return true;
+    mayReplace_ = sqlite3_column_int64(rules.get(), 0) != 0;
+    replaceSchema_ = now;
+    return mayReplace_;
+}
+
 void SqliteCatalogue::transaction(const std::function<Written()>& body) {
     begin();
     try {
@@ -507,10 +520,11 @@ void SqliteCatalogue::transaction(const std::function<Written()>& body) {
         if (schema_.uniqueName) readNamesIfChangedElsewhere();
         // Triggers' changes count in the total; rows a REPLACE rule deletes show only in the count.
         const int64_t changesBefore = sqlite3_total_changes64(db_);
-        const int64_t rowsBefore = rowCount();
+        const bool counted = mayReplaceRows();
+        const int64_t rowsBefore = counted ? rowCount() : 0;
         const Written written = body();
         if (sqlite3_total_changes64(db_) - changesBefore != written.changes ||
-            rowCount() - rowsBefore != written.growth)
+            (counted && rowCount() - rowsBefore != written.growth))
             throw Failure(QStringLiteral("Не удалось сохранить изменение в каталоге \"%1\": правило, заданное в "
                                          "самом файле (например, триггер), изменило бы или удалило бы и другие "
                                          "записи. Изменение отменено, каталог оставлен как был.")
