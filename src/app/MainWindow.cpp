@@ -40,6 +40,8 @@ constexpr int FixedHeight = 560;
 enum PageIndex { MainPageIndex, EditorPageIndex, BuffPageIndex, HelpPageIndex };
 enum HelpIndex { HelpMain, HelpEditor, HelpBuffs, HelpAbout };
 const QString helpHint = QStringLiteral("Руководство пользователя. Рекомендуется для прочтения.");
+const QString itemFile = QStringLiteral("Shmot.db");
+const QString buffFile = QStringLiteral("Obkast.db");
 }
 
 std::future<MainWindow::Catalogues> MainWindow::openCatalogues() {
@@ -49,10 +51,9 @@ std::future<MainWindow::Catalogues> MainWindow::openCatalogues() {
         Catalogues c;
         // Catalogues kept as Paradox tables become SQLite catalogues first; the player is told
         // once the window is up.
-        c.converted = convertParadoxCatalogues({{QStringLiteral("Shmot.db"), &TableSchema::items()},
-                                                {QStringLiteral("Obkast.db"), &TableSchema::buffs()}});
-        std::tie(c.items, c.buffs) = Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(),
-                                                     QStringLiteral("Obkast.db"), TableSchema::buffs(), home);
+        c.converted = convertParadoxCatalogues({{itemFile, &TableSchema::items()}, {buffFile, &TableSchema::buffs()}});
+        std::tie(c.items, c.buffs) =
+            Table::openPair(itemFile, TableSchema::items(), buffFile, TableSchema::buffs(), home);
         return c;
     });
 }
@@ -81,13 +82,9 @@ MainWindow::MainWindow(std::future<Catalogues> catalogues, QWidget* parent) : QM
     helpPage_ = addPage(QStringLiteral("TabSheet6"), QStringLiteral("ЧТО и КАК !"));
     buildHelpPage();
 
-    // What needs no catalogue is made while they open; the rest waits for them.
-    if (catalogues.wait_for(std::chrono::seconds(0)) != std::future_status::ready) warmUpText(font);
-    Catalogues opened = catalogues.get();
-    table1_ = std::move(opened.items);
-    table2_ = std::move(opened.buffs);
-    const std::vector<ParadoxConversion> converted = std::move(opened.converted);
-
+    // The window is made while the catalogues open, on tables that take their rows after.
+    table1_ = Table::unread(itemFile, TableSchema::items());
+    table2_ = Table::unread(buffFile, TableSchema::buffs());
     buildMainPage();
     presetMenu_ = new PresetMenu(
         mainPage_,
@@ -98,6 +95,11 @@ MainWindow::MainWindow(std::future<Catalogues> catalogues, QWidget* parent) : QM
     buildSharing_ = new BuildSharing({*sheet_, *table1_, *table2_, presetMenu_->store().path()}, this);
     buildSharing_->connectTo(*buildMenu_, mainPage_);
     buildTablePages();
+    if (catalogues.wait_for(std::chrono::seconds(0)) != std::future_status::ready) warmUpText(font);
+    Catalogues opened = catalogues.get();
+    table1_->takeRowsOf(std::move(opened.items));
+    table2_->takeRowsOf(std::move(opened.buffs));
+    const std::vector<ParadoxConversion> converted = std::move(opened.converted);
 
     for (auto [page, help, exit] :
          {std::tuple{editorPage_, "Button8", "BtExit2"}, std::tuple{buffPage_, "Button11", "Button10"}}) {

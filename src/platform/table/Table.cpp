@@ -124,6 +124,7 @@ struct Table::Impl {
     NameIndex byName;           // for unique-name tables
 
     uint64_t revision = 0;
+    QString unreadPath;  // the file of a table whose rows are still being read
 
     QString filterText;
     FilterExpression filter;
@@ -510,6 +511,38 @@ std::unique_ptr<Table> Table::open(const QString& path, const TableSchema& schem
     return t;
 }
 
+std::unique_ptr<Table> Table::unread(const QString& path, const TableSchema& schema) {
+    std::unique_ptr<Table> t(new Table);
+    t->d->schema = &schema;
+    t->d->unreadPath = path;
+    t->d->num.resize(schema.columns.size());  // every column there, none with a row
+    t->d->text.resize(schema.columns.size());
+    return t;
+}
+
+void Table::takeRowsOf(std::unique_ptr<Table> read) {
+    if (d->store || d->state != TableState::Browse || read->d->schema != d->schema)
+        throw std::logic_error("rows taken by a table that is not unread");
+    std::unique_ptr<Impl> was = std::exchange(d, std::move(read->d));
+    read->d = std::move(was);
+    // What the views set meanwhile stays; what they were told is where notify() starts from.
+    std::swap(d->filterText, read->d->filterText);
+    std::swap(d->filter, read->d->filter);
+    std::swap(d->filtered, read->d->filtered);
+    d->notifiedCurrent = read->d->notifiedCurrent;
+    d->notifiedSlot = read->d->notifiedSlot;
+    d->notifiedState = read->d->notifiedState;
+    d->held = read->d->held;
+    d->passesValid = false;
+    d->visibleStale = false;
+    d->visible.clear();
+    d->rebuildVisible();
+    d->firstCurrent();
+    d->rowsDirty = true;
+    d->currentDirty = true;
+    notify();
+}
+
 std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> Table::openPair(const QString& firstPath,
                                                                           const TableSchema& first,
                                                                           const QString& secondPath,
@@ -546,7 +579,7 @@ std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> Table::openPair(const 
 }
 
 const TableSchema& Table::schema() const { return *d->schema; }
-QString Table::fileName() const { return d->store->path(); }
+QString Table::fileName() const { return d->store ? d->store->path() : d->unreadPath; }
 int Table::columnCount() const { return d->columns(); }
 
 int Table::columnIndex(QStringView name) const {

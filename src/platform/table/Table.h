@@ -87,6 +87,13 @@ public:
                                                                               const QString& secondPath,
                                                                               const TableSchema& second,
                                                                               QThread* home = nullptr);
+    // A table of `schema` whose rows are being read elsewhere (by open() on another thread):
+    // views can be made on it meanwhile; it has no rows and must not be written until
+    // takeRowsOf() gives it those of the table read. Its file name is `path`.
+    static std::unique_ptr<Table> unread(const QString& path, const TableSchema& schema);
+    // Takes the file and the rows of `read` (a table open() made of the same file and schema),
+    // keeping this table's filter, and tells the views: the first row is current.
+    void takeRowsOf(std::unique_ptr<Table> read);
     ~Table() override;
 
     const TableSchema& schema() const;

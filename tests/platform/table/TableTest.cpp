@@ -158,6 +158,33 @@ private Q_SLOTS:
         QVERIFY(failureOf([&] { t->Delete(); }).contains(u8("нет текущей записи")));
     }
 
+    // The window is made on tables whose rows are still being read: what its views set then
+    // (the filter) holds once the rows come, and the views are told of them.
+    void unreadTableTakesItsRows() {
+        openItems({insert(QStringLiteral("Shmot"), u8("Щит"), {{"Tip", 4}}),
+                   insert(QStringLiteral("Shmot"), u8("Меч"), {{"Tip", 5}}),
+                   insert(QStringLiteral("Shmot"), u8("Кинжал"), {{"Tip", 5}})});
+        auto t = Table::unread(items_, TableSchema::items());
+        QCOMPARE(t->fileName(), items_);
+        QCOMPARE(t->RecordCount(), 0);
+        QCOMPARE(t->currentRow(), -1);
+        t->setFilter(QStringLiteral("Tip=5"));
+        QSignalSpy reset(t.get(), &Table::rowsReset), current(t.get(), &Table::currentChanged);
+        t->takeRowsOf(Table::open(items_, TableSchema::items()));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(t->filter(), QStringLiteral("Tip=5"));
+        QCOMPARE(names(*t), (QStringList{u8("Кинжал"), u8("Меч")}));
+        QCOMPARE(t->currentRow(), 0);
+        QCOMPARE(t->FieldByName(u"Name").AsString(), u8("Кинжал"));
+        // And it is a table like any other: a new row is stored in the file.
+        t->Insert();
+        t->FieldByName(u"Name").setString(u8("Топор"));
+        t->FieldByName(u"Tip").setInteger(5);
+        t->Post();
+        QCOMPARE(names(*Table::open(items_, TableSchema::items())).size(), 4);
+    }
+
     void russianOrder() {
         QStringList rows;
         for (const char* n : {"ж", "ёж", "е", "Б", "а", "Яблоко", "zeta", "Alpha"})
