@@ -42,6 +42,7 @@ TableRows scattered(int count) {
     rows.num.resize(columns);
     rows.text.resize(columns);
     for (int r = 0; r < count; ++r) {
+        rows.rows.push_back(r);
         rows.places.push_back(r);
         for (size_t c = 0; c < columns; ++c) {
             const QString& col = schema.columns[c].name;
@@ -81,6 +82,7 @@ TableRows lifelike(int count) {
         qFatal("no column");
     };
     for (int r = 0; r < count; ++r) {
+        rows.rows.push_back(r);
         rows.places.push_back(r);
         rows.text[0].push_back(QStringLiteral("Предмет %1").arg(r, 6, 10, QLatin1Char('0')));
         uint32_t h = mix(uint32_t(r) * 2654435761u + 17);
@@ -195,8 +197,8 @@ int main(int argc, char** argv) {
         {"weighted sum", weighted},
     };
     const std::vector<Hero> heroes = {
-        evenly("1/1, ничего не вложено", 1), evenly("10/10, статы поровну", 10), lopsided("20/20, статы в два", 20),
-        evenly("30/30, статы поровну", 30),  evenly("59/59, статы поровну", 59),
+        evenly("1/1, spread evenly", 1), evenly("5/5, spread evenly", 5),    evenly("10/10, spread evenly", 10),
+        lopsided("20/20, into two", 20), evenly("30/30, spread evenly", 30), evenly("59/59, spread evenly", 59),
     };
 
     std::printf("%-18s %-26s %-15s %12s %7s %10s %4s\n", "catalogue", "character", "goal", "median ms", "items",
@@ -222,12 +224,16 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
     };
-    run("sample", sample->copyRows(false), 21, 1000);
-    run("10,000 like sample", lifelike(10000), 3, 10000);
-    run("100,000 like sample", lifelike(100000), 1, 30000);
-    run("10,000 scattered", scattered(10000), 3, 10000);
+    // "copy" as the argument times only the copy of the rows.
+    const bool all = argc < 2 || QByteArray(argv[1]) != "copy";
+    if (all) run("sample", sample->copyRows(false), 21, 1000);
     const TableRows big = scattered(100000);
-    run("100,000 scattered", big, 1, 30000);
+    if (all) {
+        run("10,000 like sample", lifelike(10000), 3, 10000);
+        run("100,000 like sample", lifelike(100000), 1, 30000);
+        run("10,000 scattered", scattered(10000), 3, 10000);
+        run("100,000 scattered", big, 1, 30000);
+    }
 
     // What the window does on its own thread before the search starts.
     std::vector<double> copy, read;
@@ -248,7 +254,7 @@ int main(int argc, char** argv) {
         sqlite3_prepare_v2(db,
                            QStringLiteral("INSERT INTO Shmot VALUES (%1)").arg(marks.join(u',')).toUtf8().constData(),
                            -1, &st, nullptr);
-        for (size_t r = 0; r < big.places.size(); ++r) {
+        for (size_t r = 0; r < big.rows.size(); ++r) {
             for (size_t c = 0; c < big.num.size(); ++c) {
                 if (TableSchema::items().columns[c].text) {
                     const QByteArray t = big.text[c][r].toUtf8();

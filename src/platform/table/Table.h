@@ -37,10 +37,12 @@ struct TableSchema {
 
 enum class TableState { Browse, Edit, Insert };
 
-// A copy of rows for work away from the table (another thread), column by column: num[c] for a
-// number column (NaN for a blank), text[c] for a text column; `places` holds each row's place
-// among all rows in the table's order.
+// A copy of rows for work away from the table (another thread). The columns are copied whole,
+// as the table keeps them: num[c] for a number column (NaN for a blank), text[c] for a text
+// column, each indexed by a row's slot. `rows` lists the slots of the rows copied, in the
+// table's order, and `places` gives each one's place among all rows in that order.
 struct TableRows {
+    std::vector<int> rows;
     std::vector<int> places;
     std::vector<std::vector<double>> num;
     std::vector<std::vector<QString>> text;

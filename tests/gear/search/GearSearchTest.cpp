@@ -386,11 +386,13 @@ private Q_SLOTS:
         // Cancelled from the third report on, as a window would from its own thread.
         std::atomic<bool> cancel{false};
         QElapsedTimer sinceCancel;
-        int reports = 0;
+        int reports = 0, permille = 0;
         const GearOutcome out = findBestGear(
             p,
             [&](const GearProgress& progress) {
                 QVERIFY(progress.nodes > 0);
+                QVERIFY(progress.permille >= permille && progress.permille <= 1000);
+                permille = progress.permille;
                 if (++reports == 3) {
                     sinceCancel.start();
                     cancel = true;
