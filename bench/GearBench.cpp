@@ -74,7 +74,8 @@ TableRows lifelike(int count) {
     const TableSchema& schema = TableSchema::items();
     TableRows rows;
     const size_t columns = schema.columns.size();
-    rows.num.assign(columns, std::vector<double>(size_t(count), std::nan("")));
+    std::vector<std::vector<double>> cells(columns, std::vector<double>(size_t(count), std::nan("")));
+    rows.num.resize(columns);
     rows.text.resize(columns);
     auto col = [&](const char* name) {
         for (size_t c = 0; c < columns; ++c)
@@ -91,7 +92,7 @@ TableRows lifelike(int count) {
             return h % n;
         };
         auto set = [&](const char* name, double v) {
-            if (v != 0) rows.num[col(name)][size_t(r)] = v;
+            if (v != 0) cells[col(name)][size_t(r)] = v;
         };
         const int tip = 1 + int(next(10));
         const int level = 1 + int(next(59));
@@ -117,6 +118,9 @@ TableRows lifelike(int count) {
             set(guard ? "DastMD" : "DastMA", std::max(1.0, around(level / (guard ? 1.5 : 4.0))));
         if (next(3) == 0) set(warrior ? "DastHeals" : "DastPran", around(level * 1.5));
     }
+    for (size_t c = 0; c < columns; ++c)
+        if (!schema.columns[c].text)
+            for (double v : cells[c]) rows.num[c].push_back(v);
     return rows;
 }
 

@@ -1,6 +1,7 @@
 // Times the catalogue store on a generated item catalogue of 100,000 rows: opening it, setting
 // the longest list filter and making its first row current, and Locate by name; and compares
 // setting the filter with running the same condition as one SQLite query on the same file.
+#include "BenchSupport.h"
 #include "platform/table/Table.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>

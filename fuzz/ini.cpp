@@ -30,11 +30,18 @@ QString decode1251(QByteArrayView bytes) {
     return decoder.decode(bytes);
 }
 
+// The lines as the reader has them: after a UTF-8 byte order mark, each ended by CR LF, LF or a
+// lone CR.
 QList<QByteArray> linesOf(const QByteArray& data) {
-    QList<QByteArray> lines = data.split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-    for (QByteArray& line : lines)
-        while (line.endsWith('\r')) line.chop(1);
+    QList<QByteArray> lines;
+    qsizetype pos = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (pos < data.size()) {
+        qsizetype end = pos;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r') ++end;
+        lines << data.sliced(pos, end - pos);
+        if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n') ++end;
+        pos = end + 1;
+    }
     return lines;
 }
 

@@ -184,8 +184,35 @@ def catalogues():
     put("foreign_catalogue", "damaged.db", bytes(damaged))
 
 
+def builds():
+    whole = ("Зорвик: сборка 1\nТитул: 12\nСтепень: 7\nСила: 5\nЛовкость: 0\nМеткость: 3\n"
+             "Выносливость: 0\nЗемля: 0\nВоздух: 2\nВода: 0\nОгонь: 0\nШлем: Шлем ветра\n"
+             "Кольцо 1: Кольцо силы\nКольцо 3: STRASSE\nБраслет 2: straße\nМутатор 1: Порох силы\n"
+             "Мутатор 4: ПОРОХ силы\n# Итого: Сила 19, Ловкость 2; ФА 14, ФЗ 5, МА 0, МЗ 0\n")
+    texts = {
+        "whole": whole,
+        "crlf": whole.replace("\n", "\r\n"),
+        "cr": whole.replace("\n", "\r"),
+        "bom": "\ufeff" + whole,
+        "quoted": "".join("> " + line + "\n" for line in whole.split("\n")),
+        "fenced": "Вот:\n```text\n" + whole + "```\n",
+        "keys": "зорвик: СБОРКА 1\nвынослисость: 4\nкольцо1: a\nМУТАТОР10: Ж\nТело: ǅemal\nЩит: ﬀ\n",
+        "quoted-names": 'Зорвик: сборка 1\nШлем: ""\nАмулет: " İstanbul\\n\\t\\u0001\\uD800\\"\\\\"\n',
+        "nbsp": "Зорвик:\u00a0сборка\u00a01\nСапоги:\u00a0ΣΊΣΥΦΟΣ\u00a0\n",
+        "refused-version": "Зорвик: сборка 2\n",
+        "refused-key": "Зорвик: сборка 1\nШлемм: a\n",
+        "refused-twice": "Зорвик: сборка 1\nВыносливость: 1\nВынослисость: 2\n",
+        "refused-level": "Зорвик: сборка 1\nТитул: 60\n",
+        "refused-quote": 'Зорвик: сборка 1\nШлем: "a\\q"\n',
+        "empty": "",
+    }
+    for name, text in texts.items():
+        put("build_text", name, text)
+
+
 if __name__ == "__main__":
     filters()
     whole_numbers()
     inis()
     catalogues()
+    builds()

@@ -8,10 +8,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:?usage: fuzz/run.sh <build-dir> [seconds per target]}
 seconds=${2:-20}
-targets=(filter ini whole_number foreign_catalogue)
+targets=(filter ini whole_number foreign_catalogue paradox_reader build_text)
 # The longest input the short run makes: kept regression inputs may be longer (they are
 # replayed whole), and catalogue files need room for a few pages.
-declare -A max_len=([filter]=4096 [ini]=4096 [whole_number]=4096 [foreign_catalogue]=32768)
+declare -A max_len=([filter]=4096 [ini]=4096 [whole_number]=4096 [foreign_catalogue]=32768 [paradox_reader]=32768 [build_text]=4096)
 jobs=$(nproc)
 ((jobs > 6)) && jobs=6
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Zorvik and runs every test twice: a plain build, and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then builds the Debian package and tests it as a player meets it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -16,6 +16,11 @@ for variant in plain sanitize; do
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
+# The Debian package: lintian, then (as root) installed into this machine, started twice by a
+# throwaway player under Xvfb, and purged.
+echo "== package: build, lintian, install, a player's first starts, purge"
+"$root/scripts/package.sh"
+bash "$root/tests/package/package-test.sh" "$root"/build/package/zorvik_*.deb
 # The fuzz targets under ASan and UBSan with clang: the kept corpus, then a short run of each.
 echo "== fuzz: corpus replay and 15 s of fuzzing per target"
 "$root/fuzz/run.sh" "$root/build/test-fuzz" 15

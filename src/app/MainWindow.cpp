@@ -5,18 +5,23 @@
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
 #include "builds/BuildMenu.h"
+#include "builds/BuildSharing.h"
+#include "builds/CharacterUndo.h"
 #include "catalogue/CatalogueGrid.h"
 #include "catalogue/ItemListMenu.h"
 #include "editor/ImportPanel.h"
 #include "editor/ItemEditor.h"
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
+#include "platform/table/ParadoxConversion.h"
 #include "gear/GearFinder.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
+#include "platform/ui/Boxes.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/TableListView.h"
 #include "presets/NameDialog.h"
+#include "presets/PresetLocation.h"
 #include "presets/PresetMenu.h"
 #include "sheet/Sheet.h"
 #include <QApplication>
@@ -25,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <tuple>
 
 namespace {
 constexpr int FixedWidth = 730;
@@ -43,10 +49,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     font.setFamilies({QStringLiteral("Liberation Sans"), font.family()});
     font.setPixelSize(11);
     setFont(font);
+    // Menus are windows of their own and take the application's face, not this one.
+    QApplication::setFont(font, "QMenu");
     move(78, 105);
 
-    table1_ = Table::open(QStringLiteral("Shmot.db"), TableSchema::items());
-    table2_ = Table::open(QStringLiteral("Obkast.db"), TableSchema::buffs());
+    // Catalogues kept as Paradox tables become SQLite catalogues first; the player is told once
+    // the window is up.
+    const std::vector<ParadoxConversion> converted = convertParadoxCatalogues(
+        {{QStringLiteral("Shmot.db"), &TableSchema::items()}, {QStringLiteral("Obkast.db"), &TableSchema::buffs()}});
+    std::tie(table1_, table2_) = Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(),
+                                                 QStringLiteral("Obkast.db"), TableSchema::buffs());
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
@@ -57,13 +69,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     helpPage_ = addPage(QStringLiteral("TabSheet6"), QStringLiteral("ЧТО и КАК !"));
 
     buildMainPage();
-    presetMenu_ = new PresetMenu(mainPage_,
-                                 PresetStore(QCoreApplication::applicationDirPath() + QStringLiteral("/sl.ini"),
-                                             *sheet_, [this] { ResetSheet(); }),
-                                 this);
+    presetMenu_ = new PresetMenu(
+        mainPage_,
+        PresetStore(presetFilePath(QCoreApplication::applicationDirPath()), *sheet_, [this] { ResetSheet(); }), this);
     nameDialog_ =
         std::make_unique<NameDialog>(this, [this](const QString& name) { presetMenu_->store().SavePreset(name); });
     presetMenu_->setNameDialog(nameDialog_.get());
+    buildSharing_ = new BuildSharing({*sheet_, *table1_, *table2_, presetMenu_->store().path()}, this);
+    buildSharing_->connectTo(*buildMenu_, mainPage_);
     buildTablePages();
     buildHelpPage();
 
@@ -89,6 +102,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // program starts, so the player can mend it in the editor.
     guarded(this, [&] { ResetSheet(); });
     guarded(this, [&] { presetMenu_->RebuildPresetMenu(); });
+    // The start-up state is where undoing ends.
+    new CharacterUndo(*sheet_, buildMenu_->undo(), buildMenu_->redo(), this);
+    if (!converted.empty()) {
+        QString details;
+        const QString message = conversionMessage(converted, &details);
+        QMetaObject::invokeMethod(
+            this,
+            [this, message, details] { Boxes::showInformation(this, QStringLiteral("Зорвик"), message, details); },
+            Qt::QueuedConnection);
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -139,9 +162,8 @@ void MainWindow::buildMainPage() {
     steps.showBuff = [this] { buffView_->DBLookupListBox2Click(); };
     sheet_->setRefreshSteps(std::move(steps));
     sheet_->setRefreshCombatValues([this] { slots_->RefreshCombatValues(); });
-
     // The character block: levels, pools, stats, slots and combat values.
-    buildMenu_ = new BuildMenu(mainPage_, QRect(0, 0, 268, 505), this);
+    buildMenu_ = new BuildMenu(mainPage_, QRect(0, 1, 267, 503), this);
     new GearFinderEntry(buildMenu_->findGear(), *sheet_, *slots_, *table1_, this);
 
     QPushButton* help =
@@ -155,7 +177,8 @@ void MainWindow::buildMainPage() {
 
 void MainWindow::buildTablePages() {
     itemEditor_ = new ItemEditor(editorPage_, *table1_, *itemMenu_, this);
-    importPanel_ = new ImportPanel(editorPage_, *table1_, this);
+    importPanel_ =
+        new ImportPanel(editorPage_, itemEditor_->updateButton(), itemEditor_->coveredByImport(), *table1_, this);
     buffGrid_ = createBuffGrid(*table2_, buffPage_);
     buffMenu_->attachTo(buffGrid_);
     addBuffLegends(buffPage_);
@@ -224,6 +247,8 @@ void MainWindow::TabSheet2Show() {
 void MainWindow::TabSheet2Exit() { savedGridSize_ = size(); }
 
 void MainWindow::ResetSheet() {
+    // Its dozen refreshes lay out the lists once, at the end.
+    const Table::SignalHold hold;
     // Setting an edit's text runs its change handler only when the text really changes; a
     // failure there ends that handler alone and the reset goes on.
     sheet_->titleEdit()->setText(QStringLiteral("1"));

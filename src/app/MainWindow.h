@@ -10,6 +10,7 @@ class ItemEditor;
 class BuffListMenu;
 class BuffView;
 class BuildMenu;
+class BuildSharing;
 class ItemListMenu;
 class ItemView;
 class NameDialog;
@@ -73,4 +74,5 @@ private:
     ImportPanel* importPanel_ = nullptr;
     CatalogueGrid* buffGrid_ = nullptr;
     BuildMenu* buildMenu_ = nullptr;
+    BuildSharing* buildSharing_ = nullptr;
 };

@@ -4,12 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace {
-
-QPixmap drawn(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+void paintProgramIcon(QPainter& p, int size) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
     QPainterPath shield;
@@ -27,6 +22,15 @@ QPixmap drawn(int size) {
     p.setFont(font);
     p.setPen(QColor(255, 230, 120));
     p.drawText(QRectF(0, s * 0.02, s, s * 0.86), Qt::AlignCenter, QStringLiteral("З"));
+}
+
+namespace {
+
+QPixmap drawn(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintProgramIcon(p, size);
     return pixmap;
 }
 

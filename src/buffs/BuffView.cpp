@@ -6,10 +6,10 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/RowStack.h"
 #include "platform/ui/TableListView.h"
+#include "platform/ui/ViewContent.h"
 #include "rules/RankPenalty.h"
 #include "sheet/Sheet.h"
 #include <QAction>
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -111,12 +111,7 @@ BuffView::BuffView(QWidget* page, Table& buffs, Sheet& sheet, QWidget* window)
     area_->setGeometry(500, 215, 200, 250);
     area_->setFrameShape(QFrame::NoFrame);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    content_ = new QWidget;
-    // The content takes the area's width, less the scroll bar once the rows need one, and
-    // "Кастануть" stretches with it; its height is as far as the rows and the button reach.
-    area_->setWidgetResizable(true);
-    area_->setWidget(content_);
-    content_->installEventFilter(this);
+    content_ = new ViewContent(area_);
 
     requirementHeader_ = viewRow(content_, "Panel37", QStringLiteral("Требует     [еще требуется]"), Colours::yellow(),
                                  Qt::AlignHCenter);
@@ -189,10 +184,4 @@ void BuffView::PlaceKastanutButton(int rows, bool met) {
     }
     // The area scrolls only as far as the rows and the button reach.
     content_->setMinimumHeight(top + ButtonHeight);
-}
-
-bool BuffView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && kastanut_ && event->type() == QEvent::Resize)
-        kastanut_->resize(content_->width() - 1, ButtonHeight);
-    return QObject::eventFilter(watched, event);
 }

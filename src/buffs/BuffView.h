@@ -32,9 +32,6 @@ public:
     void DBLookupListBox2Click();
     void PlaceKastanutButton(int rows, bool met);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     Table& buffs_;
     Sheet& sheet_;

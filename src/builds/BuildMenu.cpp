@@ -1,7 +1,9 @@
 #include "builds/BuildMenu.h"
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 #include <QWidget>
 
 namespace {
@@ -14,7 +16,7 @@ QAction* entry(QMenu* menu, const char* name, const QString& caption) {
 
 }
 
-BuildMenu::BuildMenu(QWidget* page, QRect block, QWidget* window) : QObject(window) {
+BuildMenu::BuildMenu(QWidget* page, QRect block, QWidget* window) : QObject(window), page_(page), block_(block) {
     menu_ = new QMenu(window);
     menu_->setObjectName(QStringLiteral("BuildMenu"));
     copy_ = entry(menu_, "CopyBuild", QStringLiteral("Копировать сборку"));
@@ -35,4 +37,21 @@ BuildMenu::BuildMenu(QWidget* page, QRect block, QWidget* window) : QObject(wind
     connect(page, &QWidget::customContextMenuRequested, this, [this, page, block](const QPoint& at) {
         if (block.contains(at)) menu_->popup(page->mapToGlobal(at));
     });
+    // How a player finds the menu: the block's hint, wherever a control shows no hint of its own
+    // (a hint request goes up to the page from a widget without one).
+    page->installEventFilter(this);
+}
+
+bool BuildMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (block_.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("Правая кнопка мыши — меню сборки: копировать и вставить (Ctrl+C, "
+                                              "Ctrl+V), сохранить в файл, открыть, сравнить…"),
+                               page_, block_);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QRect>
 
 class QAction;
 class QMenu;
@@ -24,7 +25,12 @@ public:
     QAction* undo() const { return undo_; }
     QAction* redo() const { return redo_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* page_;
+    QRect block_;
     QMenu* menu_;
     QAction* copy_;
     QAction* paste_;

@@ -78,7 +78,8 @@ std::vector<QLabel*> addLegends(QWidget* page, std::initializer_list<Legend> leg
 }
 
 CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWidget* parent)
-    : QTableView(parent), table_(&table) {
+    : QTableView(parent), table_(&table), names_(QLocale(QLocale::Russian)) {
+    names_.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<int> tableColumns;
     std::vector<bool> numbers;
     QStringList titles;
@@ -89,12 +90,13 @@ CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWid
         titles << c.title;
     }
     // The models connect to the table before this view does, so they have already reset when
-    // followTable runs.
-    source_ = new TableModel(&table, tableColumns, this);
+    // followTable runs. The grid follows its table from when it is first shown.
+    source_ = new TableModel(&table, tableColumns, this, false);
     source_->setHeaders(titles);
     model_ = new GridColumnsModel(columns, this);
     model_->setSourceModel(source_);
     setModel(model_);
+    numbers_ = numbers;
     delegate_ = new GridDelegate(columns, numbers, this);
     delegate_->setEnterHandler([this](QWidget* editor) { enterInEditor(editor); });
     setItemDelegate(delegate_);
@@ -124,7 +126,11 @@ CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWid
     rows->setFixedWidth(16);
     rows->setHighlightSections(false);
 
-    connect(&table, &Table::rowsReset, this, &CatalogueGrid::followTable);
+    connect(&table, &Table::rowsReset, this, [this] {
+        // Of the moves a hidden grid missed, those before the rows changed no longer count.
+        if (!source_->following()) missedMoves_.clear();
+        followTable();
+    });
     connect(&table, &Table::currentChanged, this, &CatalogueGrid::followTable);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CatalogueGrid::userMoved);
     connect(source_, &TableModel::editFailed, this, &CatalogueGrid::editFailed);
@@ -142,9 +148,65 @@ int CatalogueGrid::gridColumn(QStringView name) const {
 
 bool CatalogueGrid::contains(const QWidget* w) const { return w && (w == this || isAncestorOf(w)); }
 
+bool CatalogueGrid::inNameOrder(int column) const {
+    return table_ && table_->schema().sortedByName && source_->tableColumn(column) == table_->columnIndex(u"Name");
+}
+
+int CatalogueGrid::firstNameFrom(const QString& prefix) const {
+    const int name = table_->columnIndex(u"Name");
+    int low = 0, high = table_->RecordCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (names_.compare(table_->displayText(middle, name), prefix) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void CatalogueGrid::keyboardSearch(const QString& search) {
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    if (column >= int(numbers_.size()) || numbers_[size_t(column)]) return;
+    if (!inNameOrder(column)) {
+        QTableView::keyboardSearch(search);
+        return;
+    }
+    // As the base search does: keys within the input interval make one text, and the same key
+    // again goes on to the next row it begins; a new text starts after the current row.
+    const bool fresh =
+        search.isEmpty() || !sinceKey_.isValid() || sinceKey_.elapsed() > QApplication::keyboardInputInterval();
+    sinceKey_.start();
+    typed_ = fresh ? search : typed_ + search;
+    if (typed_.isEmpty()) return;
+    const bool sameKey = typed_.size() > 1 && typed_.count(typed_.back()) == typed_.size();
+    const QString prefix = sameKey ? QString(typed_.back()) : typed_;
+    const int rows = table_->RecordCount();
+    const int name = table_->columnIndex(u"Name");
+    auto begins = [&](int row) {
+        return row >= 0 && row < rows && table_->displayText(row, name).startsWith(prefix, Qt::CaseInsensitive);
+    };
+    // The rows a text begins follow each other in name order: from the current row (or the one
+    // after it) if it is one of them, else round to the first.
+    const int from = !current.isValid() ? 0 : current.row() + ((fresh || sameKey) ? 1 : 0);
+    const int first = firstNameFrom(prefix);
+    const int row = from >= first && begins(from) ? from : begins(first) ? first : -1;
+    if (row >= 0) setCurrentIndex(model()->index(row, column));
+}
+
 void CatalogueGrid::followTable() {
     if (!table_) return;
-    const int row = table_->currentRow();
+    if (!source_->following()) {
+        // Replayed when shown, so the grid scrolls as these moves would have scrolled it.
+        if (missedMoves_.empty() || missedMoves_.back() != table_->currentRow())
+            missedMoves_.push_back(table_->currentRow());
+        return;
+    }
+    followRow(table_->currentRow());
+}
+
+void CatalogueGrid::followRow(int row) {
     const QModelIndex now = currentIndex();
     if (now.isValid()) column_ = now.column();
     if (row >= 0 && now.isValid() && now.row() == row && selectionModel()->isSelected(now)) return;
@@ -222,6 +284,20 @@ void CatalogueGrid::keyPressEvent(QKeyEvent* event) {
 void CatalogueGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     followTable();
+}
+
+void CatalogueGrid::showEvent(QShowEvent* event) {
+    std::vector<int> moves;
+    moves.swap(missedMoves_);
+    source_->setFollowing(true);
+    for (int row : moves) followRow(row);
+    followTable();
+    QTableView::showEvent(event);
+}
+
+void CatalogueGrid::hideEvent(QHideEvent* event) {
+    QTableView::hideEvent(event);
+    if (!event->spontaneous()) source_->setFollowing(false);
 }
 
 void CatalogueGrid::focusMoved(QWidget* old, QWidget* now) {

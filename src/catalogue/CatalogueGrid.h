@@ -1,6 +1,8 @@
 #pragma once
 #include "catalogue/GridDelegates.h"
 #include "platform/table/Table.h"
+#include <QCollator>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -30,12 +32,23 @@ public:
     // already been written.
     void setKeyPressHandler(std::function<void(QChar key)> handler) { keyPress_ = std::move(handler); }
 
+    // A key that reaches the grid rather than a cell editor moves to the next row whose text in
+    // the current column it begins. Reading every cell for that costs a frame and more at a
+    // catalogue's size: a number column is not searched, and the name column of a catalogue in
+    // name order is searched by halves.
+    void keyboardSearch(const QString& search) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A grid that is not shown does not follow its table's resets, which cost a pass over every
+    // row of its header: it catches up when shown.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void followTable();
+    void followRow(int row);
     void userMoved(const QModelIndex& current, const QModelIndex& previous);
     void enterInEditor(QWidget* editor);
     bool handKey(QChar key);  // false when the handler failed
@@ -43,15 +56,22 @@ private:
     void editFailed(const QString& message);
     void showEditError();
     bool contains(const QWidget* w) const;
+    bool inNameOrder(int column) const;
+    int firstNameFrom(const QString& prefix) const;  // the first row whose name is not before it
 
     QPointer<Table> table_;
     TableModel* source_ = nullptr;
     GridColumnsModel* model_ = nullptr;
     GridDelegate* delegate_ = nullptr;
     std::function<void(QChar)> keyPress_;
+    std::vector<bool> numbers_;  // by grid column
+    QCollator names_;            // as the table orders its names
+    QString typed_;              // the keys of the search going on
+    QElapsedTimer sinceKey_;
     bool following_ = false;
-    int column_ = 0;     // the cell column kept while the table moves the current row
-    QString editError_;  // a refused cell, shown once the editor has gone
+    int column_ = 0;                // the cell column kept while the table moves the current row
+    std::vector<int> missedMoves_;  // rows the table made current while the grid was not shown
+    QString editError_;             // a refused cell, shown once the editor has gone
 };
 
 // The two grids with their columns, placed and anchored on their pages.

@@ -5,7 +5,9 @@
 #include "platform/table/ItemImport.h"
 #include "platform/table/SqliteCatalogue.h"
 #include "platform/table/Table.h"
+#include "platform/ui/FitCaption.h"
 #include "platform/ui/Guard.h"
+#include <QAbstractFileIconProvider>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,12 +15,15 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
+#include <QSortFilterProxyModel>
 #include <QStorageInfo>
 #include <QTreeView>
 #include <algorithm>
@@ -31,16 +36,54 @@ const QString ImportPanel::FailureText = QStringLiteral("Неправильна�
 
 namespace {
 
-// What the panel stands in for while it is open.
-const char* const coveredControls[] = {"DBGrid1",     "Button1",     "Button2",      "Button5",      "Button12",
-                                       "StaticText1", "StaticText7", "StaticText14", "StaticText24", "Panel27"};
-
 constexpr int kRepaintMs = 16;  // one frame
+
+// Icons and kinds by what a name is, a folder or a file, and nothing else: the icon theme's
+// icons for the two, as Qt's own provider gives folders. For files that provider asks the MIME
+// database, which opens and reads every file its name does not explain: a file that blocks
+// when read (one in /proc, a device) would hang the window for good.
+class NameOnlyIcons : public QAbstractFileIconProvider {
+public:
+    NameOnlyIcons()
+        : folder_(QAbstractFileIconProvider::icon(Folder)),
+          file_(QAbstractFileIconProvider::icon(File)),
+          drive_(QAbstractFileIconProvider::icon(Drive)) {}
+    QIcon icon(const QFileInfo& info) const override { return info.isRoot() ? drive_ : info.isDir() ? folder_ : file_; }
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Папка") : QStringLiteral("Файл");
+    }
+
+private:
+    QIcon folder_, file_, drive_;
+};
+
+// The file list: the files of the listed folder. The file model lets a folder through once
+// it has been its root, so folders are kept out here.
+class FilesOnly : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    QModelIndex list(QFileSystemModel* files, const QString& folder) {
+        listed_ = files->setRootPath(folder);
+        invalidateFilter();
+        return mapFromSource(listed_);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        if (parent != listed_) return true;  // the way down to the listed folder
+        const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
+        return !files->isDir(files->index(row, 0, parent));
+    }
+
+private:
+    QPersistentModelIndex listed_;
+};
 
 }
 
-ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
-    : QFrame(editorPage), page_(editorPage), items_(items), window_(window) {
+ImportPanel::ImportPanel(QWidget* editorPage, QPushButton* opener, std::vector<QWidget*> covered, Table& items,
+                         QWidget* window)
+    : QFrame(editorPage), covered_(std::move(covered)), items_(items), window_(window) {
     setObjectName(QStringLiteral("Panel59"));
     setFrameShape(QFrame::NoFrame);
     setGeometry(3, 37, 659, 241);
@@ -50,7 +93,9 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
     drives_->setObjectName(QStringLiteral("DriveComboBox1"));
     drives_->setGeometry(491, 9, 145, 19);
 
+    icons_ = std::make_unique<NameOnlyIcons>();
     folderModel_ = new QFileSystemModel(this);
+    folderModel_->setIconProvider(icons_.get());
     folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folderModel_->setReadOnly(true);
     folders_ = new QTreeView(this);
@@ -60,16 +105,20 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
     folders_->setHeaderHidden(true);
     for (int c = 1; c < folderModel_->columnCount(); ++c) folders_->hideColumn(c);
     folders_->setIndentation(8);
+    folders_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     fileModel_ = new QFileSystemModel(this);
+    fileModel_->setIconProvider(icons_.get());
     fileModel_->setFilter(QDir::Files);
     fileModel_->setNameFilters({QStringLiteral("*.db")});
     fileModel_->setNameFilterDisables(false);
     fileModel_->setReadOnly(true);
+    fileList_ = new FilesOnly(this);
+    fileList_->setSourceModel(fileModel_);
     files_ = new QListView(this);
     files_->setObjectName(QStringLiteral("FileListBox1"));
     files_->setGeometry(332, 9, 152, 176);
-    files_->setModel(fileModel_);
+    files_->setModel(fileList_);
 
     path_ = new QLineEdit(QStringLiteral("*.db"), this);
     path_->setObjectName(QStringLiteral("Edit4"));
@@ -92,6 +141,7 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
     confirm_->setObjectName(QStringLiteral("Button14"));
     confirm_->setGeometry(8, 203, 75, 25);
     confirm_->setToolTip(QStringLiteral("Добавить новую запись"));
+    widenToCaption(confirm_);
     exit_ = new QPushButton(QStringLiteral("Выход"), this);
     exit_->setObjectName(QStringLiteral("Button13"));
     exit_->setGeometry(88, 203, 75, 25);
@@ -105,21 +155,29 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
             if (!index.isValid()) return;
             const QString folder = folderModel_->filePath(index);
             drives_->setItemData(drives_->currentIndex(), folder);
-            files_->setRootIndex(fileModel_->setRootPath(folder));
+            listFolder(folder);
         });
     });
-    // The folders load in the background; once those above the shown folder are in, bring it
-    // into view again.
-    connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-        if (shownFolder_.isEmpty() || !(shownFolder_ + QLatin1Char('/')).startsWith(QDir::cleanPath(loaded))) return;
-        const QModelIndex at = folderModel_->index(shownFolder_);
-        if (at.isValid()) folders_->scrollTo(at, QAbstractItemView::PositionAtCenter);
-    });
+    // The folders load in the background and are sorted after each load, which inserts and
+    // moves rows above what is in sight. Until the player touches the tree (a click, a key, the
+    // wheel, the scroll bar) it keeps the chosen folder in view; after that the row at the top
+    // stays at the top.
+    for (QObject* input : {static_cast<QObject*>(folders_), static_cast<QObject*>(folders_->viewport())})
+        input->installEventFilter(this);
+    for (QScrollBar* bar : {folders_->verticalScrollBar(), folders_->horizontalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this] { following_ = false; });
+    connect(folderModel_, &QFileSystemModel::directoryLoaded, this, &ImportPanel::bringChoiceIntoView);
+    // The row at the top is noted whenever the tree scrolls: once the model has begun to
+    // change, the view no longer knows where its rows were.
+    connect(folders_->verticalScrollBar(), &QAbstractSlider::valueChanged, this, &ImportPanel::noteTopRow);
+    connect(folderModel_, &QAbstractItemModel::rowsInserted, this, &ImportPanel::keepTopRow);
+    connect(folderModel_, &QAbstractItemModel::rowsRemoved, this, &ImportPanel::keepTopRow);
+    connect(folderModel_, &QAbstractItemModel::layoutChanged, this, &ImportPanel::keepTopRow);
     // A click and a move by keys both choose a file. The first entry that the list makes
     // current as it takes the focus is no move: it must not replace a path being typed.
     auto chooseFile = [this](const QModelIndex& index) {
         guarded(window_, [&] {
-            if (index.isValid()) FileListBox1Click(fileModel_->filePath(index));
+            if (index.isValid()) FileListBox1Click(fileModel_->filePath(fileList_->mapToSource(index)));
         });
     };
     connect(files_, &QListView::clicked, this, chooseFile);
@@ -128,11 +186,60 @@ ImportPanel::ImportPanel(QWidget* editorPage, Table& items, QWidget* window)
                 if (previous.isValid()) chooseFile(current);
             });
 
-    if (auto* open = editorPage->findChild<QPushButton*>(QStringLiteral("Button12")))
-        connect(open, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button12Click(); }); });
+    connect(opener, &QPushButton::clicked, this, [this] { guarded(window_, [&] { Button12Click(); }); });
+}
 
-    fillDrives();
-    showFolder(QDir::currentPath());
+// The models ask the icon provider until they are gone.
+ImportPanel::~ImportPanel() {
+    delete folderModel_;
+    delete fileModel_;
+}
+
+bool ImportPanel::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        if (following_) noteTopRow();
+        following_ = false;
+        break;
+    default: break;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void ImportPanel::listFolder(const QString& folder) {
+    files_->setRootIndex(static_cast<FilesOnly*>(fileList_)->list(fileModel_, folder));
+}
+
+void ImportPanel::bringChoiceIntoView() {
+    if (!following_ || followQueued_) return;
+    followQueued_ = true;
+    // After the view has laid out what came in.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            followQueued_ = false;
+            if (following_) folders_->scrollTo(folders_->currentIndex(), QAbstractItemView::PositionAtCenter);
+        },
+        Qt::QueuedConnection);
+}
+
+void ImportPanel::noteTopRow() {
+    topRow_ = folders_->indexAt(QPoint(0, 0));
+    topRowY_ = topRow_.isValid() ? folders_->visualRect(topRow_).top() : 0;
+}
+
+void ImportPanel::keepTopRow() {
+    if (following_) {
+        bringChoiceIntoView();
+        return;
+    }
+    const QRect now = topRow_.isValid() ? folders_->visualRect(topRow_) : QRect();
+    const int moved = now.isValid() ? now.top() - topRowY_ : 0;
+    if (moved != 0) folders_->verticalScrollBar()->setValue(folders_->verticalScrollBar()->value() + moved);
+    noteTopRow();
 }
 
 void ImportPanel::fillDrives() {
@@ -179,29 +286,29 @@ void ImportPanel::showFolder(const QString& folder) {
         drives_->setItemData(drive, clean);
         root = drives_->itemText(drive);
     }
+    following_ = true;
     folders_->setRootIndex(folderModel_->setRootPath(root));
-    shownFolder_ = clean;
     const QModelIndex at = folderModel_->index(clean);
     for (QModelIndex up = at.parent(); up.isValid(); up = up.parent()) folders_->expand(up);
     folders_->setCurrentIndex(at);
     folders_->scrollTo(at, QAbstractItemView::PositionAtCenter);
-    files_->setRootIndex(fileModel_->setRootPath(clean));
+    listFolder(clean);
 }
 
 void ImportPanel::setPageControlsHidden(bool hidden) {
-    for (const char* name : coveredControls)
-        if (QWidget* w = page_->findChild<QWidget*>(QString::fromLatin1(name))) w->setHidden(hidden);
+    for (QWidget* w : covered_) w->setHidden(hidden);
 }
 
 void ImportPanel::Button12Click() {
     fillDrives();
+    // The choosers read and watch the disk only from the panel's first opening on.
+    if (!opened_) showFolder(QDir::currentPath());
+    opened_ = true;
     setPageControlsHidden(true);
     show();
     raise();
     // A hidden view cannot scroll; once the panel has been laid out, bring the folder into view.
-    QMetaObject::invokeMethod(
-        this, [this] { folders_->scrollTo(folders_->currentIndex(), QAbstractItemView::PositionAtCenter); },
-        Qt::QueuedConnection);
+    bringChoiceIntoView();
 }
 
 void ImportPanel::Button13Click() {

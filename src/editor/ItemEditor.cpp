@@ -6,6 +6,7 @@
 #include "platform/text/WholeNumber.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/FitCaption.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/UpDown.h"
 #include <QAction>
@@ -76,6 +77,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(geometry);
     b->setToolTip(hint);
+    widenToCaption(b);
     return b;
 }
 
@@ -97,14 +99,14 @@ ItemEditor::ItemEditor(QWidget* page, Table& items, ItemListMenu& menu, QWidget*
     menu.attachTo(grid_);
     legends_ = addItemLegends(page);
 
-    button1_ =
+    add_ =
         button(page, "Button1", QStringLiteral("Добавить"), {11, 290, 75, 25}, QStringLiteral("Добавить новую запись"));
-    button2_ = button(page, "Button2", QStringLiteral("Удалить"), {91, 290, 75, 25},
-                      QStringLiteral("Удалить выделенную запись"));
-    button5_ = button(page, "Button5", QStringLiteral("Редактировать"), {171, 290, 83, 25},
-                      QStringLiteral("Редактировать выделенную запись"));
-    button12_ = button(page, "Button12", QStringLiteral("Обновить"), {259, 290, 75, 25});
-    for (QPushButton* b : {button1_, button2_, button5_}) anchor(b, Qt::LeftEdge | Qt::BottomEdge);
+    delete_ = button(page, "Button2", QStringLiteral("Удалить"), {91, 290, 75, 25},
+                     QStringLiteral("Удалить выделенную запись"));
+    edit_ = button(page, "Button5", QStringLiteral("Редактировать"), {171, 290, 83, 25},
+                   QStringLiteral("Редактировать выделенную запись"));
+    update_ = button(page, "Button12", QStringLiteral("Обновить"), {259, 290, 75, 25});
+    for (QPushButton* b : {add_, delete_, edit_}) anchor(b, Qt::LeftEdge | Qt::BottomEdge);
 
     buildTypeLegend(page);
     buildPanel(page);
@@ -112,20 +114,20 @@ ItemEditor::ItemEditor(QWidget* page, Table& items, ItemListMenu& menu, QWidget*
     auto on = [this](auto* sender, auto signal, void (ItemEditor::*handler)()) {
         connect(sender, signal, this, [this, handler] { guarded(window_, [&] { (this->*handler)(); }); });
     };
-    on(button1_, &QPushButton::clicked, &ItemEditor::Button1Click);
-    on(button2_, &QPushButton::clicked, &ItemEditor::Button2Click);
-    on(button5_, &QPushButton::clicked, &ItemEditor::Button5Click);
+    on(add_, &QPushButton::clicked, &ItemEditor::Button1Click);
+    on(delete_, &QPushButton::clicked, &ItemEditor::Button2Click);
+    on(edit_, &QPushButton::clicked, &ItemEditor::Button5Click);
     on(menu.editAction(), &QAction::triggered, &ItemEditor::N16Click);
     on(menu.deleteAction(), &QAction::triggered, &ItemEditor::N17Click);
-    on(panel28_->findChild<QPushButton*>(QStringLiteral("Button3")), &QPushButton::clicked, &ItemEditor::Button3Click);
-    on(panel28_->findChild<QPushButton*>(QStringLiteral("Button4")), &QPushButton::clicked, &ItemEditor::Button4Click);
-    on(panel28_->findChild<QPushButton*>(QStringLiteral("Button9")), &QPushButton::clicked, &ItemEditor::Button9Click);
+    on(confirm_, &QPushButton::clicked, &ItemEditor::Button3Click);
+    on(cancel_, &QPushButton::clicked, &ItemEditor::Button4Click);
+    on(clearFields_, &QPushButton::clicked, &ItemEditor::Button9Click);
 }
 
 void ItemEditor::buildTypeLegend(QWidget* page) {
-    panel27_ = new QFrame(page);
-    panel27_->setObjectName(QStringLiteral("Panel27"));
-    panel27_->setGeometry(0, 406, 413, 88);
+    typeLegend_ = new QFrame(page);
+    typeLegend_->setObjectName(QStringLiteral("Panel27"));
+    typeLegend_->setGeometry(0, 406, 413, 88);
     const QStringList left{QStringLiteral("Типы шмота:"),
                            QStringLiteral("1 - надеваемый на голову (шапки, шлемы, ...)"),
                            QStringLiteral("3 - надеваемый на тело (кирассы, робы, ...)"),
@@ -137,7 +139,7 @@ void ItemEditor::buildTypeLegend(QWidget* page) {
                             QStringLiteral("10  - кольца")};
     for (auto [name, lines, geometry] :
          {std::tuple{"Memo2", left, QRect(11, 3, 249, 83)}, std::tuple{"Memo3", right, QRect(275, 14, 104, 69)}}) {
-        auto* memo = new QPlainTextEdit(lines.join(QLatin1Char('\n')), panel27_);
+        auto* memo = new QPlainTextEdit(lines.join(QLatin1Char('\n')), typeLegend_);
         memo->setObjectName(QString::fromLatin1(name));
         memo->setGeometry(geometry);
         memo->setReadOnly(true);
@@ -147,31 +149,35 @@ void ItemEditor::buildTypeLegend(QWidget* page) {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->viewport()->setBackgroundRole(QPalette::Button);
         memo->setBackgroundRole(QPalette::Button);
+        widenToCaption(memo);
     }
-    anchor(panel27_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    anchor(typeLegend_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 }
 
 void ItemEditor::buildPanel(QWidget* page) {
-    panel28_ = new QFrame(page);
-    panel28_->setObjectName(QStringLiteral("Panel28"));
-    panel28_->setFrameStyle(QFrame::NoFrame);
-    panel28_->setGeometry(3, 38, 659, 238);
-    panel28_->hide();
-    panel28_->raise();
+    panel_ = new QFrame(page);
+    panel_->setObjectName(QStringLiteral("Panel28"));
+    panel_->setFrameStyle(QFrame::NoFrame);
+    panel_->setGeometry(3, 38, 659, 238);
+    panel_->hide();
+    panel_->raise();
 
-    name_ = new QLineEdit(QStringLiteral("Наименование"), panel28_);
+    name_ = new QLineEdit(QStringLiteral("Наименование"), panel_);
     name_->setObjectName(QStringLiteral("EdName"));
     name_->setGeometry(8, 8, 352, 21);
     name_->setToolTip(QStringLiteral("Название шмотки (можно своё)."));
 
-    kind_ = new QComboBox(panel28_);
+    kind_ = new QComboBox(panel_);
     kind_->setObjectName(QStringLiteral("ComboTipShm"));
     kind_->setGeometry(367, 8, 81, 21);
     kind_->setEditable(true);
     kind_->setInsertPolicy(QComboBox::NoInsert);
     kind_->setCompleter(nullptr);
-    // With duplicates allowed, Enter on a typed text picks no entry: only the list chooses.
+    // Only the list chooses a kind. The box would pick the entry a typed text names once
+    // editing finishes (Enter, or the focus leaving it); with duplicates allowed, Enter inserts
+    // nothing either.
     kind_->setDuplicatesEnabled(true);
+    disconnect(kind_->lineEdit(), &QLineEdit::editingFinished, kind_, nullptr);
     kind_->setToolTip(QStringLiteral("Тип шмота (выбирайте из предоставленных)"));
     kind_->addItems({QStringLiteral("Шлем"), QStringLiteral("Амулет"), QStringLiteral("Броня/Роба"),
                      QStringLiteral("Щит"), QStringLiteral("Перчатки"), QStringLiteral("Браслет"),
@@ -179,6 +185,7 @@ void ItemEditor::buildPanel(QWidget* page) {
                      QStringLiteral("Кольцо")});
     kind_->setCurrentIndex(-1);
     kind_->setEditText(kindPrompt);
+    widenToCaption(kind_);
     paint(kind_, QPalette::Base, Colours::lilac());
     paint(kind_, QPalette::Button, Colours::lilac());
     // Typed text is no kind: typing over a chosen one leaves none chosen.
@@ -193,7 +200,7 @@ void ItemEditor::buildPanel(QWidget* page) {
     std::array<QFrame*, 3> panels{};
     for (int i = 0; i < 3; ++i) {
         const SubPanel& s = subPanels[i];
-        auto* panel = new QFrame(panel28_);
+        auto* panel = new QFrame(panel_);
         panel->setObjectName(QString::fromLatin1(s.name));
         panel->setGeometry(s.geometry);
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -223,19 +230,26 @@ void ItemEditor::buildPanel(QWidget* page) {
         fields_[size_t(i)] = field;
     }
 
-    button(panel28_, "Button3", QStringLiteral("Подтвердить"), {8, 202, 75, 25},
-           QStringLiteral("Подтвердить добавление/изменение записи"));
-    button(panel28_, "Button4", QStringLiteral("Отмена"), {88, 202, 75, 25},
-           QStringLiteral("Отменить добавление/изменение записи"));
-    button(panel28_, "Button9", QStringLiteral("Сброс"), {168, 202, 75, 25});
+    confirm_ = button(panel_, "Button3", QStringLiteral("Подтвердить"), {8, 202, 75, 25},
+                      QStringLiteral("Подтвердить добавление/изменение записи"));
+    cancel_ = button(panel_, "Button4", QStringLiteral("Отмена"), {88, 202, 75, 25},
+                     QStringLiteral("Отменить добавление/изменение записи"));
+    clearFields_ = button(panel_, "Button9", QStringLiteral("Сброс"), {168, 202, 75, 25});
 }
 
-bool ItemEditor::editing() const { return !panel28_->isHidden(); }
+std::vector<QWidget*> ItemEditor::coveredByImport() const {
+    std::vector<QWidget*> covered = {grid_, add_, delete_, edit_, update_};
+    covered.insert(covered.end(), legends_.begin(), legends_.end());
+    covered.push_back(typeLegend_);
+    return covered;
+}
+
+bool ItemEditor::editing() const { return !panel_->isHidden(); }
 
 void ItemEditor::openPanel() {
-    panel28_->show();
-    panel28_->raise();
-    for (QWidget* w : std::initializer_list<QWidget*>{grid_, button1_, button2_, button5_, button12_}) w->hide();
+    panel_->show();
+    panel_->raise();
+    for (QWidget* w : std::initializer_list<QWidget*>{grid_, add_, delete_, edit_, update_}) w->hide();
 }
 
 void ItemEditor::Button1Click() {
@@ -290,8 +304,8 @@ void ItemEditor::Button3Click() {
 }
 
 void ItemEditor::Button4Click() {
-    panel28_->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{grid_, button1_, button2_, button5_, button12_}) w->show();
+    panel_->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{grid_, add_, delete_, edit_, update_}) w->show();
     items_.Cancel();
     items_.Refresh();
 }

@@ -25,10 +25,12 @@ public:
     ItemEditor(QWidget* page, Table& items, ItemListMenu& menu, QWidget* window);
 
     CatalogueGrid* grid() const { return grid_; }
-    // "Обновить": the import panel opens from it and hides and shows these controls.
-    QPushButton* updateButton() const { return button12_; }
+    // "Обновить": the import panel opens from it and stands in for the grid, its buttons and
+    // legends and the type legend while it is open.
+    QPushButton* updateButton() const { return update_; }
+    std::vector<QWidget*> coveredByImport() const;
     const std::vector<QLabel*>& legends() const { return legends_; }
-    QFrame* typeLegend() const { return panel27_; }
+    QFrame* typeLegend() const { return typeLegend_; }
     bool editing() const;
 
     void Button1Click();
@@ -50,12 +52,15 @@ private:
     QWidget* window_;
     CatalogueGrid* grid_ = nullptr;
     std::vector<QLabel*> legends_;
-    QPushButton* button1_ = nullptr;
-    QPushButton* button2_ = nullptr;
-    QPushButton* button5_ = nullptr;
-    QPushButton* button12_ = nullptr;
-    QFrame* panel27_ = nullptr;
-    QFrame* panel28_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QPushButton* edit_ = nullptr;
+    QPushButton* update_ = nullptr;
+    QFrame* typeLegend_ = nullptr;
+    QFrame* panel_ = nullptr;
+    QPushButton* confirm_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* clearFields_ = nullptr;
     QLineEdit* name_ = nullptr;
     QComboBox* kind_ = nullptr;
     std::array<QLineEdit*, FieldCount> fields_{};  // in the order "Подтвердить" reads them

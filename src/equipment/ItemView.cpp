@@ -7,6 +7,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/RowStack.h"
 #include "platform/ui/TableListView.h"
+#include "platform/ui/ViewContent.h"
 #include "rules/CatalogueRows.h"
 #include "rules/SlotChoice.h"
 #include "sheet/Sheet.h"
@@ -81,9 +82,7 @@ ItemView::ItemView(QWidget* page, Table& items, Sheet& sheet, SlotPanel& slots, 
     area_->setGeometry(280, 195, 200, 270);
     area_->setFrameShape(QFrame::NoFrame);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->resize(200, 27 * 20 + 23);
-    area_->setWidget(content);
+    auto* content = new ViewContent(area_);
 
     requirementHeader_ = viewRow(content, "Panel11", QStringLiteral("Требует     [еще требуется]"), Colours::yellow());
     bonusHeader_ = viewRow(content, "Panel12", QStringLiteral("Прибавляет:"), Colours::green());
@@ -105,6 +104,7 @@ ItemView::ItemView(QWidget* page, Table& items, Sheet& sheet, SlotPanel& slots, 
         auto* value = new BoundLabel(&items_, QString::fromLatin1(r.column), row);
         value->setObjectName(QString::fromLatin1(r.display));
         rightAligned(value, {148, 1, 45, 17});
+        content->pinRight(value);
         bonusColumns_[i] = value->column();
         bonusRows_[i] = row;
     }
@@ -150,7 +150,7 @@ void ItemView::PlaceNadetButton(int rows, bool met) {
         nadet_->hide();
     }
     // The area scrolls only as far as the rows go.
-    area_->widget()->resize(200, rows * 20 + 23 + 16);
+    area_->widget()->setMinimumHeight(rows * 20 + 23 + 16);
 }
 
 void ItemView::NadetClick() {

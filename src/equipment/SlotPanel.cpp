@@ -1,5 +1,6 @@
 #include "equipment/SlotPanel.h"
 #include "platform/text/WholeNumber.h"
+#include "platform/ui/FitCaption.h"
 #include "platform/ui/Guard.h"
 #include "rules/Requirements.h"
 #include "rules/Totals.h"
@@ -82,6 +83,7 @@ SlotPanel::SlotPanel(QWidget* page, Sheet& sheet, QWidget* window) : QObject(pag
         const ItemSlotPlace& place = itemPlaces[i];
         QPushButton* slot = slotButton(QString::fromLatin1(place.name), QString::fromUtf8(place.caption), panel);
         slot->setGeometry(place.geometry);
+        widenToCaption(slot);
         slot->setEnabled(false);
         connect(slot, &QPushButton::clicked, this, [this, i] { guarded(window_, [&] { Mu(ItemSlot(i)); }); });
         items_[i] = slot;
@@ -90,6 +92,7 @@ SlotPanel::SlotPanel(QWidget* page, Sheet& sheet, QWidget* window) : QObject(pag
         QPushButton* slot = slotButton(QStringLiteral("Mut%1").arg(i + 1), QStringLiteral("Мутатор"), panel);
         // Mut1 at the bottom, Mut10 at the top: the column fills from the bottom up.
         slot->setGeometry(207, 193 - 21 * i, 50, 16);
+        widenToCaption(slot);
         slot->hide();
         buffs_[i] = slot;
     }

@@ -1,5 +1,6 @@
 #include "presets/PresetStore.h"
 #include "platform/ini/IniFile.h"
+#include "platform/table/Table.h"
 #include "sheet/Sheet.h"
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -10,18 +11,19 @@ PresetStore::PresetStore(QString path, Sheet& sheet, std::function<void()> reset
 QStringList PresetStore::presetNames() const { return IniFile(path_).ReadSections(); }
 
 void PresetStore::SavePreset(const QString& name) {
-    IniFile file(path_);
     const Character& state = sheet_.character();
+    // One replacement of the file: after a failure it holds the whole old preset or the new one.
     // The key of L is written as a small letter; reading ignores letter case.
-    file.WriteInteger(name, QStringLiteral("Titul"), state.Titul);
-    file.WriteInteger(name, QStringLiteral("Stepen"), state.Stepen);
-    for (int stat = 0; stat < StatCount; ++stat) {
-        const QString key = stat == L ? QStringLiteral("l") : statCodes()[stat];
-        file.WriteInteger(name, key, state.OwnStats[stat]);
-    }
+    std::vector<std::pair<QString, int32_t>> values{{QStringLiteral("Titul"), state.Titul},
+                                                    {QStringLiteral("Stepen"), state.Stepen}};
+    for (int stat = 0; stat < StatCount; ++stat)
+        values.emplace_back(stat == L ? QStringLiteral("l") : statCodes()[stat], state.OwnStats[stat]);
+    IniFile(path_).WriteIntegers(name, values);
 }
 
 void PresetStore::LoadPreset(const QString& name) {
+    // The reset and the refreshes after it lay out the lists once, at the end.
+    const Table::SignalHold hold;
     resetSheet_();
     const IniFile file(path_);
     for (int stat = 0; stat < StatCount; ++stat)

@@ -1,4 +1,5 @@
 #include "sheet/Sheet.h"
+#include "platform/table/Table.h"
 #include "platform/text/WholeNumber.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/UpDown.h"
@@ -11,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <utility>
 
 namespace {
 
@@ -140,8 +144,9 @@ void Sheet::Edit1Change() {
     c.Stepen = levelOrOne(c.Stepen);
     // Rewriting a text that changes (a fallback, leading zeros, a sign) runs this handler again,
     // nested; that run sees valid texts and completes, and this one goes on with the same values.
-    edit1_->setText(decimal(c.Titul));
-    edit2_->setText(decimal(c.Stepen));
+    // A text already right is left alone: setting it again would wipe the edit's own undo.
+    if (edit1_->text() != decimal(c.Titul)) edit1_->setText(decimal(c.Titul));
+    if (edit2_->text() != decimal(c.Stepen)) edit2_->setText(decimal(c.Stepen));
     const FreePools pools = freePools(c.Titul, c.Stepen, c.OwnStats);
     c.TitulFree = pools.titul;
     c.StepenFree = pools.stepen;
@@ -150,6 +155,9 @@ void Sheet::Edit1Change() {
 }
 
 void Sheet::RefreshSheet() {
+    // The lists follow their tables once, when the outermost refresh (a nested sweep's, or a
+    // reset's) ends, however often the cascade set their filters.
+    const Table::SignalHold hold;
     const Totals t = computeTotals(character_);
     totals_ = t.total;
     for (int stat = 0; stat < StatCount; ++stat)
@@ -164,6 +172,23 @@ void Sheet::RefreshSheet() {
     for (const auto& step : {steps_.showSlots, steps_.dropUnmetItems, steps_.refilterItems, steps_.refilterBuffs,
                              steps_.showItem, steps_.showBuff})
         if (step) step();
+    Q_EMIT characterChanged();
+}
+
+void Sheet::restoreCharacter(const Character& character) {
+    character_ = character;
+    {
+        const QSignalBlocker titleQuiet(edit1_), degreeQuiet(edit2_);
+        edit1_->setText(decimal(character_.Titul));
+        edit2_->setText(decimal(character_.Stepen));
+    }
+    // Every state reached by a completed action has been swept already; one left by an action
+    // that failed half-way (a stat typed while a level edit held no number) was not, and must
+    // come back as it was too.
+    std::function<void()> sweep = std::exchange(steps_.dropUnmetItems, nullptr);
+    const auto sweepBack = qScopeGuard([&] { steps_.dropUnmetItems = std::move(sweep); });
+    RefreshSheet();
+    if (refreshCombatValues_) refreshCombatValues_();
 }
 
 void Sheet::UpDownSChangingEx(int stat, int direction) {
@@ -180,6 +205,7 @@ void Sheet::SilaInClick(int stat) {
     typingBox_->raise();
     typingBox_->setFocus();
     typingBox_->setText(decimal(character_.OwnStats[stat]));
+    typingBox_->selectAll();  // typing replaces the number
     typedStat_ = stat;
 }
 

@@ -42,6 +42,10 @@ public:
 
     void RefreshSheet();
     void Edit1Change();
+    // Puts back a character the player had (undo, redo) and shows it. The level edits get its
+    // levels without running their change handling, so nothing is read back or refused, and the
+    // sweep is left out: the state is taken back exactly as it was.
+    void restoreCharacter(const Character& character);
     int32_t CharacterRank() const;
     int32_t WithPenalty(int32_t value, int32_t rang) const;
 
@@ -52,6 +56,10 @@ public:
     void UpDownSChangingEx(int stat, int direction);
     void SilaInClick(int stat);
     void Edit3Enter();
+
+Q_SIGNALS:
+    // At the end of every RefreshSheet, for views of the character outside the cascade.
+    void characterChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,9 +1,12 @@
 // The window: its pages, the size rules, the help buttons, leaving, and a catalogue that
 // cannot be opened.
 #include "platform/ui/Boxes.h"
+#include "support/Captions.h"
 #include "support/Fixture.h"
 #include <QDir>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -42,6 +45,30 @@ private Q_SLOTS:
         QCOMPARE(helpPages()->tabText(3), QStringLiteral("О программе"));
         QCOMPARE(f->window().size(), QSize(730, 560));
         QVERIFY(fixed());
+    }
+
+    // Every caption whole at the sizes it is drawn with the window's face, and the menus in
+    // the window's face too.
+    void captionsAreWhole() {
+        QStringList cut;
+        for (int page = 0; page < pages()->count(); ++page) {
+            pages()->setCurrentIndex(page);
+            for (int help = 0; help < (page == 3 ? helpPages()->count() : 1); ++help) {
+                helpPages()->setCurrentIndex(help);
+                QCoreApplication::processEvents();
+                cut << cutCaptions(pages()->currentWidget());
+            }
+        }
+        cut.removeDuplicates();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        const QFontInfo window(f->window().font());
+        const QList<QMenu*> menus = f->window().findChildren<QMenu*>();
+        QVERIFY(menus.size() >= 4);
+        for (QMenu* menu : menus) {
+            const QFontInfo font(menu->font());
+            QVERIFY2(font.family() == window.family() && font.pixelSize() == window.pixelSize(),
+                     qPrintable(menu->objectName()));
+        }
     }
 
     void tablePagesRememberOneSize() {

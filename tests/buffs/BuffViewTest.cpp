@@ -2,6 +2,7 @@
 // ends, requirements with missing amounts, bonuses as they count at the rank band, the button.
 #include "platform/table/Table.h"
 #include "platform/ui/Boxes.h"
+#include "support/Captions.h"
 #include "support/Fixture.h"
 #include <QAction>
 #include <QLabel>
@@ -54,7 +55,8 @@ private Q_SLOTS:
     }
 
     // More rows than the area shows: the scroll bar takes its width from the area and
-    // "Кастануть" narrows with it; with few rows it has its full width again.
+    // "Кастануть" narrows with it, every caption and value in sight beside it; with few rows it
+    // has its full width again.
     void castButtonStretchesWithTheArea() {
         Fixture tall({}, {buffRow(QStringLiteral("Длинный"), {{"Tip", 1},
                                                               {"TrS", -1},
@@ -79,6 +81,8 @@ private Q_SLOTS:
         QTRY_VERIFY(area->verticalScrollBar()->isVisible());
         QCOMPARE(cast->width(), area->viewport()->width() - 1);
         QVERIFY(cast->width() < 199);
+        const QStringList cut = cutCaptions(area);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         QVERIFY(clickListEntry(tall.find<QListView>(QStringLiteral("DBLookupListBox2")), QStringLiteral("Короткий")));
         QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
         QCOMPARE(cast->width(), 199);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <sqlite3.h>
 
@@ -291,6 +293,63 @@ private Q_SLOTS:
     }
 
     // Escape on the grid gives up the row being edited: the typed value goes, nothing is stored.
+    // A key that reaches the grid itself (the first key after a click on the cell already
+    // current, while its editor waits out the double-click time) looks for a row only in the
+    // name column, where the rows are in name order: the next row whose name it begins, round
+    // to the first. In a number column it moves nothing.
+    void keyReachingTheGrid_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("a letter") << "Амулет силы"
+                                  << "Name"
+                                  << "ш"
+                                  << "Шлем";
+        QTest::newRow("the first of several") << "Шлем"
+                                              << "Name"
+                                              << "К"
+                                              << "Кольцо воды";
+        QTest::newRow("the next of several") << "Кольцо воды"
+                                             << "Name"
+                                             << "к"
+                                             << "Кольцо огня";
+        QTest::newRow("round to the first") << "Кольцо огня"
+                                            << "Name"
+                                            << "к"
+                                            << "Кольцо воды";
+        QTest::newRow("no such name") << "Кольцо воды"
+                                      << "Name"
+                                      << "я"
+                                      << "Кольцо воды";
+        QTest::newRow("a number column") << "Шлем"
+                                         << "TrS"
+                                         << "1"
+                                         << "Шлем";
+    }
+    void keyReachingTheGrid() {
+        QFETCH(QString, from);
+        QFETCH(QString, column);
+        QFETCH(QString, key);
+        QFETCH(QString, to);
+        runSql(shmot(), itemRow(QStringLiteral("Кольцо огня"), {{"Tip", 10}, {"TrS", 1}}));
+        CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
+        g->table().Refresh();
+        g->setFocus();
+        const QModelIndex cell = g->model()->index(gridRow(g, from), g->gridColumn(column));
+        g->setCurrentIndex(cell);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+        typeText(g, key);
+        QCOMPARE(QApplication::focusWidget(), g);  // no editor took the key
+        QCOMPARE(g->table().FieldByName(u"Name").AsString(), to);
+        QCOMPARE(g->currentIndex().column(), g->gridColumn(column));
+        // Where the row stayed, the editor the click asked for opens; it goes unchanged.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        if (QApplication::focusWidget() != g) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(g->table().State(), TableState::Browse);
+        QCOMPARE(g->table().FieldByName(u"Name").AsString(), to);
+    }
+
     void escapeGivesUpTheRow() {
         CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
         QWidget* editor = startEditing(g, gridRow(g, QStringLiteral("Амулет силы")), g->gridColumn(u"TrS"));
@@ -454,6 +513,40 @@ private Q_SLOTS:
         list->setCurrentIndex(list->model()->index(2, 0));
         QCOMPARE(g->currentIndex().row(), 2);
         QCOMPARE(g->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("▶"));
+    }
+
+    // A grid on a page not shown lets its table's changes pass; shown again it holds the rows
+    // and the current row, scrolled to where a grid that followed every move would be.
+    void hiddenGridCatchesUpWhenShown() {
+        QStringList rows;
+        for (int i = 0; i < 300; ++i)
+            rows << itemRow(QStringLiteral("Вещь %1").arg(i, 3, 10, QLatin1Char('0')), {{"Tip", double(1 + i % 10)}});
+        f.reset();
+        f = std::make_unique<Fixture>(rows);
+        CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
+        Table& t = g->table();
+        QWidget other;  // a grid on the same table that stays shown all along
+        other.setFont(f->window().font());
+        other.resize(g->parentWidget()->size());
+        CatalogueGrid* followed = createItemGrid(t, &other);
+        followed->setGeometry(g->geometry());
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        auto* pages = f->find<QTabWidget>(QStringLiteral("PageControl1"));
+        QSignalSpy resets(g->tableModel(), &QAbstractItemModel::modelReset);
+        for (bool withReset : {false, true}) {
+            pages->setCurrentIndex(0);
+            if (withReset) t.setFilter(QStringLiteral("Tip=1 or Tip=2 or Tip=3 or Tip=4 or Tip=5"));
+            for (int row : {140, 20, 9, 70, 65}) t.setCurrentRow(row);
+            QCOMPARE(resets.count(), 0);
+            pages->setCurrentIndex(1);
+            QCOMPARE(resets.count(), withReset ? 1 : 0);
+            QCOMPARE(g->model()->rowCount(), t.RecordCount());
+            QCOMPARE(g->currentIndex().row(), t.currentRow());
+            QCOMPARE(g->verticalScrollBar()->value(), followed->verticalScrollBar()->value());
+            QVERIFY(g->verticalScrollBar()->value() > 0);
+            resets.clear();
+        }
     }
 
     void buffGridHasTheBuffMenu() {

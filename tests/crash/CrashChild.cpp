@@ -11,11 +11,14 @@
 
 namespace {
 
+// Saves a preset over and over as the preset menu does, every key of a round holding the round.
 int savePresets(const QString& path) {
     IniFile ini(path);
     static const char* const keys[] = {"Titul", "Stepen", "S", "l", "Mt", "Vn", "Z", "Vz", "Vd", "O"};
     for (int round = 0;; ++round) {
-        for (const char* key : keys) ini.WriteInteger(QStringLiteral("Воин"), QString::fromLatin1(key), round);
+        std::vector<std::pair<QString, int32_t>> values;
+        for (const char* key : keys) values.emplace_back(QString::fromLatin1(key), round);
+        ini.WriteIntegers(QStringLiteral("Воин"), values);
         std::printf("saved %d\n", round);
         std::fflush(stdout);
     }
@@ -45,14 +48,20 @@ int refreshRows(const QString& dir, int count) {
 }
 
 // Imports a foreign catalogue, saying after each stored batch how many rows the catalogue has.
+// The table places an import's rows in its order only at the end, but knows their names as soon
+// as their batch is stored: the rows read so far are looked up in the order they came.
 int importRows(const QString& dir, const QString& foreign) {
     auto table = Table::open(QDir(dir).filePath(QStringLiteral("Shmot.db")), TableSchema::items());
     table->setFiltered(false);
-    int reported = table->RecordCount();
-    const ImportOutcome outcome = importItems(*table, foreign, [&](int, int, const QString&) {
-        if (table->RecordCount() == reported) return;
-        reported = table->RecordCount();
-        std::printf("committed %d\n", reported);
+    const int before = table->RecordCount();
+    QStringList read;
+    qsizetype stored = 0;
+    const ImportOutcome outcome = importItems(*table, foreign, [&](int recNo, int, const QString& name) {
+        if (recNo > 0) read << name;
+        const qsizetype known = stored;
+        while (stored < read.size() && table->Locate(u"Name", read[stored])) ++stored;
+        if (stored == known) return;
+        std::printf("committed %d\n", before + int(stored));
         std::fflush(stdout);
     });
     std::printf("done %d %s\n", outcome.added, outcome.failure.toUtf8().constData());

@@ -2,6 +2,8 @@
 // whole file, and two copies sharing a catalogue lose nothing and see no raw database error.
 #include "platform/ini/IniFile.h"
 #include "support/Fixture.h"
+#include <QDateTime>
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -43,20 +45,30 @@ int countRows(const QString& path, const char* where = "1") {
 class CrashSafetyTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Killed at any moment, the first save included, a save leaves no file or a whole preset of
+    // one round; a temporary file the kill left behind goes with a later save once it is old.
     void presetFileKilledMidSaveIsWhole() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("sl.ini"));
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < 12; ++attempt) {
+            const bool first = attempt % 3 == 0;
+            if (first) QFile::remove(path);
             QProcess p;
             p.start(child, {QStringLiteral("save-presets"), path});
             QVERIFY(p.waitForStarted());
-            const QString last = waitForLines(p, 3 + attempt);
-            QVERIFY2(last.startsWith(QStringLiteral("saved")), qPrintable(last));
-            QThread::usleep(QRandomGenerator::global()->bounded(2000));
+            if (!first) {
+                const QString last = waitForLines(p, 2 + attempt);
+                QVERIFY2(last.startsWith(QStringLiteral("saved")), qPrintable(last));
+            }
+            QThread::usleep(QRandomGenerator::global()->bounded(first ? 60000 : 2000));
             ::kill(pid_t(p.processId()), SIGKILL);
             p.waitForFinished();
 
             QFile f(path);
+            if (!f.exists()) {
+                QVERIFY(first);
+                continue;
+            }
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
             QVERIFY2(bytes.endsWith("\r\n"), bytes.right(40).constData());
@@ -64,11 +76,22 @@ private Q_SLOTS:
             const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), 11);
             QCOMPARE(lines.first(), QStringLiteral("[Воин]"));
-            for (const QString& line : lines.mid(1))
+            const QString round = lines[1].section(QLatin1Char('='), 1);
+            for (const QString& line : lines.mid(1)) {
                 QVERIFY2(line.contains(QRegularExpression(QStringLiteral("^\\w+=\\d+$"))), qPrintable(line));
+                QCOMPARE(line.section(QLatin1Char('='), 1), round);
+            }
             IniFile ini(path);
             QCOMPARE(ini.ReadSections(), QStringList{QStringLiteral("Воин")});
         }
+        const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            QFile left(dir.filePath(name));
+            QVERIFY(left.open(QIODevice::ReadWrite));
+            QVERIFY(left.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+        IniFile(path).WriteInteger(QStringLiteral("Воин"), QStringLiteral("S"), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("sl.ini")});
     }
 
     void importKilledMidWayKeepsWholeBatches() {

@@ -14,10 +14,18 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeView>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +62,76 @@ QString schemaWithout(const QStringList& dropped) {
 }
 
 const QString kBefore = QStringLiteral("Меч|5.0|NULL|NULL|3.0");
+
+// The entries a view shows under its root, sorted.
+QStringList shownUnder(const QAbstractItemView* view) {
+    QStringList names;
+    const QAbstractItemModel* m = view->model();
+    for (int r = 0; r < m->rowCount(view->rootIndex()); ++r)
+        names << m->index(r, 0, view->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
+
+QString shownFolder(const QAbstractItemView* view) {
+    return view->rootIndex().data(QFileSystemModel::FilePathRole).toString();
+}
+
+// While it lives, opens the given pipes for writing whenever something holds them open for
+// reading: so it notices a reader, and a reader that blocked on opening one goes on (it reads
+// the end at once) instead of hanging the test.
+class PipeWatch {
+public:
+    explicit PipeWatch(QStringList pipes) : pipes_(std::move(pipes)), thread_([this] { run(); }) {}
+    ~PipeWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool readerSeen() const { return seen_; }
+
+private:
+    void run() {
+        while (!stop_) {
+            for (const QString& pipe : pipes_) {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    seen_ = true;
+                    ::close(fd);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    QStringList pipes_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> seen_{false};
+    std::thread thread_;
+};
+
+// The names of the files (not folders) in `folder` opened since the watch began.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~OpenWatch() { ::close(fd_); }
+    QStringList opened() {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len && !(e->mask & IN_ISDIR)) names << QFile::decodeName(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        names.removeDuplicates();
+        return names;
+    }
+
+private:
+    int fd_;
+};
 
 }
 
@@ -113,6 +191,9 @@ private Q_SLOTS:
     void panelOpensAndCloses();
     void mergesNewItemsOnly();
     void choosesFileInFileList();
+    void fileListShowsCatalogueFilesOnly();
+    void folderTreeStaysWherePut();
+    void choosersOpenNoFile();
     void badInputFailsAndKeepsRows_data();
     void badInputFailsAndKeepsRows();
     void harmlessOddities_data();
@@ -146,11 +227,9 @@ void ImportTest::panelOpensAndCloses() {
     QCOMPARE(folders->filePath(tree->currentIndex()), QDir::currentPath());
     QVERIFY(QDir::currentPath().startsWith(find<QComboBox>("DriveComboBox1")->currentText()));
     auto* list = find<QListView>("FileListBox1");
-    auto* files = qobject_cast<QFileSystemModel*>(list->model());
-    QVERIFY(files);
-    QCOMPARE(files->filePath(list->rootIndex()), QDir::currentPath());
+    QCOMPARE(shownFolder(list), QDir::currentPath());
     tree->setCurrentIndex(folders->index(f->path(QStringLiteral("Папка"))));
-    QCOMPARE(files->filePath(list->rootIndex()), f->path(QStringLiteral("Папка")));
+    QCOMPARE(shownFolder(list), f->path(QStringLiteral("Папка")));
 
     clickWidget(find<QPushButton>("Button13"));
     QVERIFY(panel->isHidden());
@@ -197,9 +276,8 @@ void ImportTest::choosesFileInFileList() {
     expectFailure();
 
     auto* list = find<QListView>("FileListBox1");
-    auto* model = qobject_cast<QFileSystemModel*>(list->model());
-    QVERIFY(model);
-    QCOMPARE(QDir::cleanPath(model->filePath(list->rootIndex())), QDir::cleanPath(QDir::currentPath()));
+    const QAbstractItemModel* model = list->model();
+    QCOMPARE(QDir::cleanPath(shownFolder(list)), QDir::cleanPath(QDir::currentPath()));
     // Only catalogue files are listed (the folder's own Shmot.db and Obkast.db among them).
     QTRY_COMPARE(model->rowCount(list->rootIndex()), 3);
     QModelIndex other;
@@ -214,7 +292,7 @@ void ImportTest::choosesFileInFileList() {
     list->setFocus(Qt::TabFocusReason);
     QCOMPARE(path->text(), QStringLiteral("набранный путь.db"));
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(QDir::fromNativeSeparators(path->text()), model->filePath(list->currentIndex()));
+    QCOMPARE(QDir::fromNativeSeparators(path->text()), list->currentIndex().data(QFileSystemModel::FilePathRole));
     list->scrollTo(other);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(other).center());
     QCOMPARE(QDir::fromNativeSeparators(find<QLineEdit>("Edit4")->text()), f->path(QStringLiteral("Другой.DB")));
@@ -222,6 +300,121 @@ void ImportTest::choosesFileInFileList() {
     clickWidget(find<QPushButton>("Button14"));
     expectSuccess();
     QCOMPARE(rowsOf(catalogue()).last(), QStringLiteral("Пояс|0.0|0.0|0.0|7.0"));
+}
+
+void ImportTest::fileListShowsCatalogueFilesOnly() {
+    // Folders are never listed, not one named like a catalogue, nor one the list has shown.
+    const QString folder = f->path(QStringLiteral("Папка"));
+    for (const QString& dir : {folder + QStringLiteral("/глубже"), f->path(QStringLiteral("архив.db"))})
+        QVERIFY(QDir().mkpath(dir));
+    for (const QString& file : {f->path(QStringLiteral("Другой.DB")), f->path(QStringLiteral("заметки.txt")),
+                                folder + QStringLiteral("/внутри.db")})
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+    f->window();
+    openPanel();
+    auto* tree = find<QTreeView>("DirectoryListBox1");
+    auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+    auto* list = find<QListView>("FileListBox1");
+    const QStringList here{QStringLiteral("Obkast.db"), QStringLiteral("Shmot.db"), QStringLiteral("Другой.DB")};
+    QTRY_COMPARE(shownUnder(list), here);
+    const std::pair<QString, QStringList> walk[] = {
+        {folder, {QStringLiteral("внутри.db")}},
+        {folder + QStringLiteral("/глубже"), {}},
+        {folder, {QStringLiteral("внутри.db")}},
+        {QDir::currentPath(), here},
+    };
+    for (const auto& [to, files] : walk) {
+        tree->setCurrentIndex(folders->index(to));
+        QCOMPARE(shownFolder(list), to);
+        QTRY_COMPARE(shownUnder(list), files);
+        QTest::qWait(50);  // anything still loading comes in
+        QCOMPARE(shownUnder(list), files);
+    }
+}
+
+void ImportTest::folderTreeStaysWherePut() {
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(QDir().mkdir(f->path(QStringLiteral("Папка %1").arg(i, 2, 10, QLatin1Char('0')))));
+    f->window();
+    auto* tree = find<QTreeView>("DirectoryListBox1");
+    auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+    auto* list = find<QListView>("FileListBox1");
+    openPanel();
+    // The player opens the working folder in the tree.
+    QCOMPARE(folders->filePath(tree->currentIndex()), QDir::currentPath());
+    QTest::keyClick(tree, Qt::Key_Right);
+    QTRY_COMPARE(folders->rowCount(tree->currentIndex()), 40);
+    QTest::qWait(100);  // the sorting after a load is queued
+    QSignalSpy loaded(folders, &QFileSystemModel::directoryLoaded);
+    auto inSight = [&](const QModelIndex& i) { return tree->viewport()->rect().contains(tree->visualRect(i)); };
+
+    // The player scrolls down to the last folder and clicks it.
+    const QPersistentModelIndex last = folders->index(f->path(QStringLiteral("Папка 39")));
+    tree->scrollTo(last, QAbstractItemView::PositionAtCenter);
+    QVERIFY(inSight(last));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(last).center());
+    QCOMPARE(tree->currentIndex(), last);
+    QCOMPARE(shownFolder(list), f->path(QStringLiteral("Папка 39")));
+    const QRect put = tree->visualRect(last);
+
+    // The working folder loads again when a folder above the rows in sight goes: the tree
+    // stays where it was put and the choice stays.
+    QVERIFY(QDir().rmdir(f->path(QStringLiteral("Папка 00"))));
+    QTRY_VERIFY(!folders->index(f->path(QStringLiteral("Папка 00"))).isValid() && !loaded.isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(tree->visualRect(last), put);
+    QCOMPARE(tree->currentIndex(), last);
+    QCOMPARE(shownFolder(list), f->path(QStringLiteral("Папка 39")));
+
+    // Up chooses the folder above, which stays in sight when a folder comes.
+    QTest::keyClick(tree, Qt::Key_Up);
+    const QPersistentModelIndex above = folders->index(f->path(QStringLiteral("Папка 38")));
+    QCOMPARE(tree->currentIndex(), above);
+    QCOMPARE(shownFolder(list), f->path(QStringLiteral("Папка 38")));
+    const QRect moved = tree->visualRect(above);
+    loaded.clear();
+    QVERIFY(QDir().mkdir(f->path(QStringLiteral("0 новая"))));
+    QTRY_VERIFY(folders->index(f->path(QStringLiteral("0 новая"))).isValid() && !loaded.isEmpty());
+    QTest::qWait(100);
+    QVERIFY(inSight(above));
+    QCOMPARE(tree->visualRect(above), moved);
+    QCOMPARE(shownFolder(list), f->path(QStringLiteral("Папка 38")));
+}
+
+void ImportTest::choosersOpenNoFile() {
+    // Catalogue files, a file whose name says nothing of its kind, and pipes that would block
+    // whoever opened them to read: the choosers list them by name and open none.
+    const QString folder = f->path(QStringLiteral("Папка"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/внутри")));
+    foreign(QStringLiteral("Папка/каталог.db"), itemSchemaSql());
+    for (const char* name : {"Данные.DB", "заметки"}) {
+        QFile file(folder + QLatin1Char('/') + QString::fromUtf8(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3");
+    }
+    QStringList pipes;
+    for (const char* name : {"канал", "канал.db"}) {
+        pipes << folder + QLatin1Char('/') + QString::fromUtf8(name);
+        QCOMPARE(mkfifo(QFile::encodeName(pipes.last()).constData(), 0600), 0);
+    }
+    OpenWatch watch(folder);
+    PipeWatch guard(pipes);
+    f->window();
+    openPanel();
+    auto* tree = find<QTreeView>("DirectoryListBox1");
+    auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+    auto* list = find<QListView>("FileListBox1");
+    const QModelIndex at = folders->index(folder);
+    tree->setCurrentIndex(at);
+    tree->expand(at);
+    QTRY_COMPARE(shownUnder(list), (QStringList{QStringLiteral("Данные.DB"), QStringLiteral("каталог.db")}));
+    QTRY_COMPARE(folders->rowCount(at), 1);
+    // The views ask for the icons as they paint.
+    tree->grab();
+    list->grab();
+    QTest::qWait(100);
+    QCOMPARE(watch.opened(), QStringList());
+    QVERIFY(!guard.readerSeen());
 }
 
 void ImportTest::badInputFailsAndKeepsRows_data() {

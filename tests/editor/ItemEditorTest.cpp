@@ -3,6 +3,7 @@
 #include "catalogue/GridTestSupport.h"
 #include "platform/ui/Boxes.h"
 #include "support/Fixture.h"
+#include <QAbstractItemView>
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
@@ -241,17 +242,61 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("Шлем мага"), "DastS"), QVariant());
     }
 
-    // Typed text in the kind box chooses no kind: Tip stays as it was.
+    // Typed text in the kind box chooses no kind, also once Enter is pressed or the focus
+    // leaves the box, when the text names a kind: an edited row keeps its Tip, a new row has
+    // none.
+    void typedKindIsNotRead_data() {
+        QTest::addColumn<QString>("row");  // empty: a new row
+        QTest::addColumn<QVariant>("tip");
+        QTest::newRow("edited row") << QStringLiteral("Шлем") << QVariant(1.0);
+        QTest::newRow("new row") << QString() << QVariant();
+    }
     void typedKindIsNotRead() {
-        select(QStringLiteral("Шлем"));
-        clickWidget(button("Button5"));
-        QCOMPARE(kind()->currentIndex(), 0);
+        QFETCH(QString, row);
+        QFETCH(QVariant, tip);
+        QVERIFY(QTest::qWaitForWindowActive(&f->window()));
+        if (row.isEmpty()) {
+            clickWidget(button("Button1"));
+            edit("EdName")->setText(QStringLiteral("Новая вещь"));
+        } else {
+            select(row);
+            clickWidget(button("Button5"));
+            QCOMPARE(kind()->currentIndex(), 0);
+        }
+        kind()->lineEdit()->setFocus();
         kind()->lineEdit()->selectAll();
         typeText(kind()->lineEdit(), QStringLiteral("Кольцо"));
         QCOMPARE(kind()->currentIndex(), -1);
+        QTest::keyClick(kind()->lineEdit(), Qt::Key_Return);
+        edit("EdTrebTit")->setFocus();
+        QVERIFY(!kind()->lineEdit()->hasFocus());
+        QCOMPARE(kind()->currentIndex(), -1);
         QCOMPARE(kind()->currentText(), QStringLiteral("Кольцо"));
         clickWidget(button("Button3"));
-        QCOMPARE(stored(QStringLiteral("Шлем"), "Tip"), QVariant(1.0));
+        QVERIFY(!panelOpen());
+        QCOMPARE(stored(row.isEmpty() ? QStringLiteral("Новая вещь") : row, "Tip"), tip);
+    }
+
+    // A kind picked in the drop-down list counts, whatever was typed before.
+    void kindPickedFromTheListCounts() {
+        QVERIFY(QTest::qWaitForWindowActive(&f->window()));
+        select(QStringLiteral("Шлем"));
+        clickWidget(button("Button5"));
+        kind()->lineEdit()->setFocus();
+        kind()->lineEdit()->selectAll();
+        typeText(kind()->lineEdit(), QStringLiteral("Кольцо"));
+        kind()->showPopup();
+        QAbstractItemView* list = kind()->view();
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex shield = list->model()->index(3, 0);
+        list->scrollTo(shield);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(shield).center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(kind()->currentIndex(), 3);
+        QCOMPARE(kind()->currentText(), QStringLiteral("Щит"));
+        clickWidget(button("Button3"));
+        QVERIFY(!panelOpen());
+        QCOMPARE(stored(QStringLiteral("Шлем"), "Tip"), QVariant(4.0));
     }
 
     void deleteAsks_data() {

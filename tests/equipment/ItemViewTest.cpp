@@ -2,11 +2,14 @@
 // taking them off by a click and by the requirement sweep.
 #include "platform/table/Table.h"
 #include "platform/ui/Boxes.h"
+#include "support/Captions.h"
 #include "support/Fixture.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 class ItemViewTest : public QObject {
     Q_OBJECT
@@ -61,6 +64,44 @@ private Q_SLOTS:
     void cleanup() {
         QCOMPARE(Boxes::takeRecordedErrors(), QStringList());
         f.reset();
+    }
+
+    // An item with more rows than the view shows: the scroll bar takes its width from the
+    // view, and every value and "Надеть" stay in sight beside it; with few rows the values
+    // stand where they always do.
+    void valuesStayInSightBesideTheScrollBar() {
+        Fixture tall({itemRow(QStringLiteral("Всё сразу"), {{"Tip", 1},
+                                                            {"TrTitul", 1},
+                                                            {"TrStepen", 1},
+                                                            {"DastS", 150},
+                                                            {"DastL", 2},
+                                                            {"DastMt", 3},
+                                                            {"DastVn", 4},
+                                                            {"DastZ", 5},
+                                                            {"DastVz", 6},
+                                                            {"DastVd", 7},
+                                                            {"DastO", 8},
+                                                            {"DastFA", 150},
+                                                            {"DastFD", 10},
+                                                            {"DastMA", 11},
+                                                            {"DastMD", 12},
+                                                            {"DastHeals", 1},
+                                                            {"DastPran", 9}}),
+                      itemRow(QStringLiteral("Малость"), {{"Tip", 1}, {"DastS", 150}})});
+        auto* area = tall.find<QScrollArea>(QStringLiteral("ScrollBox1"));
+        auto* list = tall.find<QListView>(QStringLiteral("DBLookupListBox1"));
+        auto* nadet = tall.find<QPushButton>(QStringLiteral("Nadet"));
+        auto* value = tall.find<QLabel>(QStringLiteral("DBText11"));
+        QVERIFY(clickListEntry(list, QStringLiteral("Всё сразу")));
+        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+        QVERIFY(!nadet->isHidden());
+        const QStringList cut = cutCaptions(area);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QVERIFY(nadet->geometry().right() < area->viewport()->width());
+        QVERIFY(clickListEntry(list, QStringLiteral("Малость")));
+        QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
+        QCOMPARE(value->geometry(), QRect(148, 1, 45, 17));
+        QCOMPARE(nadet->geometry(), QRect(1, 1 * 20 + 23, 199, 16));
     }
 
     void viewShowsMissingAmountsAndNoButton() {

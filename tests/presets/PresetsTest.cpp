@@ -1,5 +1,5 @@
 // Presets on the real main window: the menu of "Save & Load", the name dialog and the preset file
-// sl.ini beside the test executable.
+// sl.ini beside the test executable, in a folder of its own.
 #include "platform/ui/Boxes.h"
 #include "presets/NameDialog.h"
 #include "presets/PresetMenu.h"
@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -396,6 +398,18 @@ private Q_SLOTS:
             << "7"
             << "4"
             << "1";
+        // Files another editor wrote: UTF-8 behind its byte order mark, and lines ended by CR.
+        QTest::newRow("UTF-8 with its mark") << "\xEF\xBB\xBF[" + u"Маг"_s.toUtf8() + "]\r\nTitul=5\r\nS=2\r\n"
+                                             << QByteArray() << "5"
+                                             << "1"
+                                             << "20"
+                                             << "5"
+                                             << "2";
+        QTest::newRow("CR alone") << "[" + mag + "]\rTitul=5\rS=2\r" << QByteArray() << "5"
+                                  << "1"
+                                  << "20"
+                                  << "5"
+                                  << "2";
     }
     void loadReadsWhatItCan() {
         QFETCH(QByteArray, file);
@@ -499,6 +513,29 @@ private Q_SLOTS:
         QVERIFY2(errors[0].contains(u"только для чтения"_s), qPrintable(errors[0]));
         QCOMPARE(readIni(), file);
         QCOMPARE(edit("Edit1")->text(), u"5"_s);
+    }
+
+    // A save that the disk refuses part way leaves the file as it was, as the box says: never a
+    // preset with some of its keys.
+    void refusedSaveLeavesTheOldFile() {
+        const QByteArray file = "[" + voin + "]\r\nTitul=3\r\n";
+        writeIni(file);
+        start();
+        setLevels(5, 5);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(file.size() + 20);  // room for the header and a key, not the preset
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &tight) == 0);
+        save(u"Маг"_s);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        const QStringList errors = Boxes::takeRecordedErrors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(u"Файл оставлен без изменений"_s), qPrintable(errors[0]));
+        QCOMPARE(readIni(), file);
+        QCOMPARE(openMenu(), QStringList{u"Воин"_s});
     }
 
     void hugeFileListsItsStartAndIsNotWritten() {

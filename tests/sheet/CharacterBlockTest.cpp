@@ -292,6 +292,17 @@ private Q_SLOTS:
         QCOMPARE(text("ZemIn"), QStringLiteral("3"));
     }
 
+    // The box opens with its number selected: what is typed replaces it.
+    void typingReplacesTheShownNumber() {
+        setLevels(30, 1);
+        typeOwn("SilaIn", QStringLiteral("5"));
+        clickWidget(widget("SilaIn"));
+        QTest::keyClicks(edit("Edit3"), QStringLiteral("10"));
+        QCOMPARE(edit("Edit3")->text(), QStringLiteral("10"));
+        QTest::keyClick(edit("Edit3"), Qt::Key_Return);
+        QCOMPARE(text("SilaIn"), QStringLiteral("10"));
+    }
+
     void resetRestoresTheStartState() {
         setLevels(30, 20);
         typeOwn("SilaIn", QStringLiteral("12"));

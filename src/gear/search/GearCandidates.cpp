@@ -53,7 +53,7 @@ std::vector<GearCandidate> gearCandidates(const TableRows& rows, const TableSche
         c.place = rows.places[r];
         bool readable = true;
         for (const Source& s : sources) {
-            const std::optional<int32_t> v = CellFormat::wholeNumber(rows.num[size_t(s.column)][slot]);
+            const std::optional<int32_t> v = CellFormat::wholeNumber(rows.num[size_t(s.column)].at(slot));
             if (!v) {
                 readable = false;
                 break;
@@ -64,7 +64,7 @@ std::vector<GearCandidate> gearCandidates(const TableRows& rows, const TableSche
             ++refused;
             continue;
         }
-        if (name >= 0) c.content.name = rows.text[size_t(name)][slot];
+        if (name >= 0) c.content.name = rows.text[size_t(name)].text(slot);
         out.push_back(std::move(c));
     }
     if (unreadable) *unreadable = refused;

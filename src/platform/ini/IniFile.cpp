@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/Failure.h"
 #include "platform/text/WholeNumber.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,27 +20,41 @@ namespace {
 
 constexpr const char* codePage = "windows-1251";
 
-// Windows-1251 is a single-byte code page: every byte decodes to exactly one UTF-16 unit, so a
-// character index in a decoded line is also its byte offset in the file.
+// How the file's bytes are text: Windows-1251 unless it starts with the UTF-8 byte order mark.
+struct Encoding {
+    bool utf8 = false;
+    qsizetype bodyStart = 0;  // the first byte after the mark
+
+    static Encoding of(const QByteArray& data) {
+        if (data.startsWith("\xEF\xBB\xBF")) return {true, 3};
+        return {};
+    }
+};
+
+// Each line is decoded alone, so that a character cut short at a line's end cannot swallow the
+// next line. Windows-1251 is a single-byte code page: a line that decodes to another length than
+// its bytes means a broken codec. In UTF-8 bytes that are no character decode to U+FFFD.
 class Decoder {
 public:
-    Decoder() : decoder_(codePage) {
+    explicit Decoder(Encoding encoding) : utf8_(encoding.utf8), decoder_(codePage) {
         if (!decoder_.isValid())
             throw Failure(QStringLiteral("Кодировка Windows-1251 недоступна: файл наборов не прочитать."));
     }
     QString operator()(QByteArrayView bytes) {
+        if (utf8_) return QString::fromUtf8(bytes);
         QString text = decoder_.decode(bytes);
-        // Offsets found in the text are used as byte offsets when writing.
         if (text.size() != bytes.size())
             throw Failure(QStringLiteral("Кодировка Windows-1251 работает неверно: файл наборов не прочитать."));
         return text;
     }
 
 private:
+    bool utf8_;
     QStringDecoder decoder_;
 };
 
-std::optional<QByteArray> encode(const QString& text) {
+std::optional<QByteArray> encode(const QString& text, Encoding encoding = {}) {
+    if (encoding.utf8) return text.toUtf8();
     QStringEncoder encoder(codePage);
     if (!encoder.isValid()) return std::nullopt;
     QByteArray bytes = encoder.encode(text);
@@ -55,16 +70,19 @@ struct LineSpan {
     qsizetype end;         // first byte of the next line
 };
 
-// Calls visit(span) for each line in order until it returns false.
+bool isBreak(char c) { return c == '\n' || c == '\r'; }
+
+// Calls visit(span) for each line after the byte order mark, in order, until it returns false.
+// A line ends at CR LF, LF or a lone CR.
 template <class Visit>
-void forEachLine(const QByteArray& data, Visit&& visit) {
+void forEachLine(const QByteArray& data, Encoding encoding, Visit&& visit) {
     const qsizetype n = data.size();
-    qsizetype pos = 0;
+    qsizetype pos = encoding.bodyStart;
     while (pos < n) {
-        const qsizetype newline = data.indexOf('\n', pos);
-        const qsizetype end = newline < 0 ? n : newline + 1;
-        qsizetype contentEnd = newline < 0 ? n : newline;
-        if (contentEnd > pos && data[contentEnd - 1] == '\r') --contentEnd;
+        qsizetype contentEnd = pos;
+        while (contentEnd < n && !isBreak(data[contentEnd])) ++contentEnd;
+        qsizetype end = contentEnd;
+        if (end < n) end += data[end] == '\r' && end + 1 < n && data[end + 1] == '\n' ? 2 : 1;
         if (!visit(LineSpan{pos, contentEnd, end})) return;
         pos = end;
     }
@@ -84,7 +102,7 @@ qsizetype skipSpace(const QString& text, qsizetype i) {
     return i;
 }
 
-Line parseLine(const QByteArray& data, const LineSpan& span, Decoder& decode) {
+Line parseLine(const QByteArray& data, const LineSpan& span, Decoder& decode, Encoding encoding) {
     Line line;
     const QString text = decode(QByteArrayView(data).sliced(span.begin, span.contentEnd - span.begin));
     const qsizetype first = skipSpace(text, 0);
@@ -105,14 +123,30 @@ Line parseLine(const QByteArray& data, const LineSpan& span, Decoder& decode) {
     line.kind = LineKind::Key;
     const qsizetype valueStart = skipSpace(text, equals + 1);
     line.value = text.sliced(valueStart).trimmed();
-    line.valueBegin = span.begin + valueStart;
+    // "=" is one byte in both encodings and no other byte decodes to it; the blanks after it
+    // were decoded from whole characters, so they encode back to the bytes they came from.
+    const QString blanks = text.sliced(equals + 1, valueStart - equals - 1);
+    const std::optional<QByteArray> blankBytes = encode(blanks, encoding);
+    line.valueBegin = data.indexOf('=', span.begin) + 1 + (blankBytes ? blankBytes->size() : blanks.size());
     return line;
 }
 
+// Calls visit(span, line) for each line of the file in order until it returns false.
+template <class Visit>
+void forEachParsedLine(const QByteArray& data, Visit&& visit) {
+    const Encoding encoding = Encoding::of(data);
+    Decoder decode(encoding);
+    forEachLine(data, encoding,
+                [&](const LineSpan& span) { return visit(span, parseLine(data, span, decode, encoding)); });
+}
+
+// The line ending the file's first line uses; CR LF for a file of one line.
 QByteArray lineEndingOf(const QByteArray& data) {
-    const qsizetype newline = data.indexOf('\n');
-    if (newline > 0 && data[newline - 1] == '\r') return QByteArrayLiteral("\r\n");
-    if (newline >= 0) return QByteArrayLiteral("\n");
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (data[i] == '\n') return QByteArrayLiteral("\n");
+        if (data[i] == '\r')
+            return i + 1 < data.size() && data[i + 1] == '\n' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\r");
+    }
     return QByteArrayLiteral("\r\n");
 }
 
@@ -142,8 +176,8 @@ QByteArray readForReading(const QString& path) {
     if (file.error() != QFileDevice::NoError) return {};
     if (!file.atEnd()) {
         // Cut short on purpose: keep whole lines only.
-        const qsizetype lastNewline = data.lastIndexOf('\n');
-        data.truncate(lastNewline < 0 ? 0 : lastNewline + 1);
+        const qsizetype lastBreak = std::max(data.lastIndexOf('\n'), data.lastIndexOf('\r'));
+        data.truncate(lastBreak < 0 ? 0 : lastBreak + 1);
     }
     return data;
 }
@@ -183,8 +217,15 @@ QByteArray readForWriting(const QString& path) {
     return data;
 }
 
+// A disk mounted read-only refuses every write, whatever the file's and folder's own rights say.
+bool onReadOnlyDisk(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.isReady() && storage.isReadOnly();
+}
+
 QString reasonFor(int error, const QString& path, qint64 needed, const QString& fallback) {
     const QString folder = QFileInfo(path).absolutePath();
+    if (onReadOnlyDisk(folder)) return QStringLiteral("диск доступен только для чтения");
     switch (error) {
     case ENOSPC:
 #ifdef EDQUOT
@@ -217,23 +258,68 @@ QString reasonFor(int error, const QString& path, qint64 needed, const QString& 
                       .arg(nativePath(path), reasonFor(error, path, needed, fallback)));
 }
 
+// Whether `name` is what QSaveFile calls its temporary file beside `target`: the target's name,
+// a dot and six random letters or digits. Suffixes a person would give ("backup", "BACKUP",
+// "Backup") are passed over even though they have the shape.
+bool isSaveFileTemporary(const QString& name, const QString& target) {
+    constexpr qsizetype randomLength = 6;
+    if (name.size() != target.size() + 1 + randomLength || !name.startsWith(target) || name[target.size()] != u'.')
+        return false;
+    const QStringView random = QStringView(name).sliced(target.size() + 1);
+    int upper = 0, lower = 0;
+    for (const QChar c : random) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            ++upper;
+        else if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            ++lower;
+        else if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+    }
+    const bool capitalised = upper == 1 && random.front().isUpper();
+    return upper > 0 && lower > 0 && !capitalised;
+}
+
+// A program killed between writing its temporary file and renaming it leaves the file behind.
+// Those old enough that no running copy can still be writing them are removed; a failure to
+// remove one is no reason to refuse the save.
+void removeLeftTemporaries(const QString& path) {
+    constexpr qint64 oldEnoughSeconds = 10 * 60;
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QStringList candidates = folder.entryList({target.fileName() + QStringLiteral(".*")},
+                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+    for (const QString& name : candidates) {
+        if (!isSaveFileTemporary(name, target.fileName())) continue;
+        const QFileInfo info(folder.filePath(name));
+        if (!info.isFile() || info.isSymLink()) continue;
+        if (info.lastModified().secsTo(now) < oldEnoughSeconds) continue;
+        QFile::remove(info.filePath());
+    }
+}
+
 // Replaces the file whole: the new bytes go to a temporary file beside it, which is renamed over
 // the old one only when every write and the flush have been confirmed.
 void replaceFile(const QString& path, const QByteArray& data) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    if (info.exists() && !info.isWritable())
-        throw Failure(QStringLiteral("Не удалось сохранить файл наборов «%1»: файл доступен только для "
-                                     "чтения. Файл оставлен без изменений.")
-                          .arg(nativePath(path)));
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir())
         throw Failure(QStringLiteral("Не удалось сохранить файл наборов «%1»: нет папки «%2».")
                           .arg(nativePath(path), nativePath(folder)));
+    if (onReadOnlyDisk(folder))
+        throw Failure(QStringLiteral("Не удалось сохранить файл наборов «%1»: диск доступен только для чтения. "
+                                     "Файл оставлен без изменений.")
+                          .arg(nativePath(path)));
+    if (info.exists() && !info.isWritable())
+        throw Failure(QStringLiteral("Не удалось сохранить файл наборов «%1»: файл доступен только для "
+                                     "чтения. Файл оставлен без изменений.")
+                          .arg(nativePath(path)));
     if (!folderInfo.isWritable())
         throw Failure(QStringLiteral("Не удалось сохранить файл наборов «%1»: папка «%2» доступна только "
                                      "для чтения. Файл оставлен без изменений.")
                           .arg(nativePath(path), nativePath(folder)));
+    removeLeftTemporaries(path);
 
     QSaveFile file(path);
     errno = 0;
@@ -288,9 +374,7 @@ struct SectionPlace {
 
 SectionPlace findSection(const QByteArray& data, const QString& section, const QString& key) {
     SectionPlace place;
-    Decoder decode;
-    forEachLine(data, [&](const LineSpan& span) {
-        const Line line = parseLine(data, span, decode);
+    forEachParsedLine(data, [&](const LineSpan& span, const Line& line) {
         if (line.kind == LineKind::Section) {
             if (place.found) return false;
             if (sameName(line.name, section)) {
@@ -315,9 +399,7 @@ std::optional<QString> readValue(const QString& path, const QString& section, co
     const QByteArray data = readForReading(path);
     std::optional<QString> value;
     bool inSection = false;
-    Decoder decode;
-    forEachLine(data, [&](const LineSpan& span) {
-        const Line line = parseLine(data, span, decode);
+    forEachParsedLine(data, [&](const LineSpan&, const Line& line) {
         if (line.kind == LineKind::Section) {
             if (inSection) return false;
             inSection = sameName(line.name, section);
@@ -360,9 +442,7 @@ QStringList IniFile::ReadSections() const {
     const QByteArray data = readForReading(path_);
     QStringList names;
     QSet<QString> seen;
-    Decoder decode;
-    forEachLine(data, [&](const LineSpan& span) {
-        const Line line = parseLine(data, span, decode);
+    forEachParsedLine(data, [&](const LineSpan&, const Line& line) {
         if (line.kind == LineKind::Section && !line.name.isEmpty()) {
             const QString folded = line.name.toCaseFolded();
             if (!seen.contains(folded)) {
@@ -386,27 +466,37 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int32_t value) {
+    WriteIntegers(section, {{key, value}});
+}
+
+void IniFile::WriteIntegers(const QString& section, const std::vector<std::pair<QString, int32_t>>& values) {
     if (const QString problem = problemWithName(section); !problem.isEmpty())
         throw Failure(QStringLiteral("Набор «%1» нельзя сохранить в файле наборов: %2.").arg(section, problem));
-    if (const QString problem = problemWithKey(key); !problem.isEmpty())
-        throw Failure(QStringLiteral("Ключ «%1» нельзя записать в файл наборов: %2.").arg(key, problem));
+    for (const auto& [key, value] : values)
+        if (const QString problem = problemWithKey(key); !problem.isEmpty())
+            throw Failure(QStringLiteral("Ключ «%1» нельзя записать в файл наборов: %2.").arg(key, problem));
 
     QByteArray data = readForWriting(path_);
+    const Encoding encoding = Encoding::of(data);
     const QByteArray eol = lineEndingOf(data);
-    const QByteArray number = decimal(value).toLatin1();
-    const QByteArray keyLine = *encode(key) + '=' + number + eol;
-    const SectionPlace place = findSection(data, section, key);
-
-    if (place.keyFound) {
-        data.replace(place.keyValueBegin, place.keyContentEnd - place.keyValueBegin, number);
-    } else if (place.found) {
-        const qsizetype at = place.lastKeyEnd >= 0 ? place.lastKeyEnd : place.headerEnd;
-        // The line before may be the file's last one, without a line ending.
-        const bool needsBreak = at > 0 && data[at - 1] != '\n';
-        data.insert(at, needsBreak ? eol + keyLine : keyLine);
-    } else {
-        if (!data.isEmpty() && !data.endsWith('\n')) data += eol;
-        data += '[' + *encode(section) + ']' + eol + keyLine;
+    for (const auto& [key, value] : values) {
+        const QByteArray number = decimal(value).toLatin1();
+        const SectionPlace place = findSection(data, section, key);
+        // A line ending of CR alone must not run into an LF that follows it.
+        auto lineAt = [&](qsizetype at, const QByteArray& text) {
+            return eol == "\r" && at < data.size() && data[at] == '\n' ? text + "\r\n" : text + eol;
+        };
+        if (place.keyFound) {
+            data.replace(place.keyValueBegin, place.keyContentEnd - place.keyValueBegin, number);
+        } else if (place.found) {
+            const qsizetype at = place.lastKeyEnd >= 0 ? place.lastKeyEnd : place.headerEnd;
+            // The line before may be the file's last one, without a line ending.
+            const bool needsBreak = at > encoding.bodyStart && !isBreak(data[at - 1]);
+            data.insert(at, (needsBreak ? eol : QByteArray()) + lineAt(at, *encode(key, encoding) + '=' + number));
+        } else {
+            if (data.size() > encoding.bodyStart && !isBreak(data.back())) data += eol;
+            data += '[' + *encode(section, encoding) + ']' + eol + *encode(key, encoding) + '=' + number + eol;
+        }
     }
     replaceFile(path_, data);
 }
@@ -418,9 +508,7 @@ void IniFile::EraseSection(const QString& section) {
     bool erasing = false;
     bool erasedAny = false;
     qsizetype keptFrom = 0;
-    Decoder decode;
-    forEachLine(data, [&](const LineSpan& span) {
-        const Line line = parseLine(data, span, decode);
+    forEachParsedLine(data, [&](const LineSpan& span, const Line& line) {
         if (line.kind == LineKind::Section) {
             const bool match = sameName(line.name, section);
             if (match && !erasing) {

@@ -2,11 +2,15 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
-// The preset file: an INI file in Windows-1251. Every call opens the file anew and lets it go
+// The preset file: an INI file in Windows-1251, or in UTF-8 when it starts with the UTF-8 byte
+// order mark. Every call opens the file anew and lets it go
 // when done, so a change made by hand between two calls is seen by the next one.
 //
 // How the file is read:
+// - Lines end at CR LF, LF or a lone CR.
 // - A line whose first non-blank character is "[" and which has a "]" after it is a section
 //   header; the name is what stands between "[" and the first "]", without surrounding blanks.
 //   Anything after that "]" is ignored. A "[" line without "]" is not a header.
@@ -24,9 +28,11 @@
 //
 // How the file is written: the new content is built in memory and replaces the file whole and
 // atomically (a temporary file beside it, renamed over it), so a crash, a full disk or a refused
-// write leaves the old file as it was. Lines the call does not touch keep their bytes; new lines
-// take the line ending the file already uses, CRLF for a file that has none. A write that fails
-// throws Failure with a Russian message saying why.
+// write leaves the old file as it was: byte for byte the old file or the new one. Temporary files
+// a killed program left beside the file are removed by a later write once they are old. Lines
+// the call does not touch keep their bytes, the byte order mark included; new lines take the
+// line ending of the file's first line, CRLF for a file that has none. A write that fails throws
+// Failure with a Russian message saying why.
 class IniFile {
 public:
     explicit IniFile(QString path);
@@ -50,6 +56,8 @@ public:
     // missing file is created. Names the file cannot hold unchanged are refused with a Failure
     // rather than written in a form that would read back as another name.
     void WriteInteger(const QString& section, const QString& key, int32_t value);
+    // Writes the keys in order as WriteInteger does, all in one replacement of the file.
+    void WriteIntegers(const QString& section, const std::vector<std::pair<QString, int32_t>>& values);
 
     // Removes every section of that name with all its lines, up to the next other header.
     // Nothing is written when there is no such section (a missing file stays missing).

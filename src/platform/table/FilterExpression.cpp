@@ -274,8 +274,8 @@ inline void combine(uint8_t& out, uint8_t r) {
 // so it only needs the blank rule. The compiler does not vectorise a double comparison with a
 // byte result, so four values at a time go through SSE2, which every x86-64 processor has.
 template <Combine mode>
-void compareColumn(const double* __restrict v, size_t n, double lo, double hi, bool loIn, bool hiIn, bool blank,
-                   uint8_t* __restrict out) {
+void compareDoubles(const double* __restrict v, size_t n, double lo, double hi, bool loIn, bool hiIn, bool blank,
+                    uint8_t* __restrict out) {
     // Inclusive ends become strict ones at the neighbouring double, leaving two comparisons.
     const double above = loIn ? std::nextafter(lo, -std::numeric_limits<double>::infinity()) : lo;
     const double below = hiIn ? std::nextafter(hi, std::numeric_limits<double>::infinity()) : hi;
@@ -314,13 +314,151 @@ void compareColumn(const double* __restrict v, size_t n, double lo, double hi, b
     }
 }
 
+// The same for whole numbers of type T, whose smallest value is the blank: the interval
+// becomes whole bounds lo..hi (inclusive) that never hold the blank.
+template <typename T>
+struct WholeBounds {
+    T lo, hi;
+    bool empty;
+};
+
+template <typename T>
+WholeBounds<T> wholeBounds(double lo, double hi, bool loIn, bool hiIn) {
+    const double least = double(std::numeric_limits<T>::min()) + 1, most = double(std::numeric_limits<T>::max());
+    double l = least, h = most;
+    if (lo > -std::numeric_limits<double>::infinity()) {
+        const double f = std::floor(lo);
+        l = std::max(l, loIn && f == lo ? f : f + 1);
+    }
+    if (hi < std::numeric_limits<double>::infinity()) {
+        const double c = std::ceil(hi);
+        h = std::min(h, hiIn && c == hi ? c : c - 1);
+    }
+    if (l > h) return {T(0), T(0), true};
+    return {T(l), T(h), false};
 }
 
-void FilterExpression::evaluateNode(int index, const std::vector<const double*>& columns, size_t n,
-                                    uint8_t* out) const {
+#if defined(__SSE2__)
+// Sixteen values' comparison results as sixteen bytes of 0 or 1.
+template <typename T>
+struct Lanes;
+
+template <>
+struct Lanes<int8_t> {
+    static __m128i in(const int8_t* v, __m128i lo, __m128i hi, __m128i blank, __m128i blankOn) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+        const __m128i out = _mm_or_si128(_mm_cmpgt_epi8(lo, x), _mm_cmpgt_epi8(x, hi));
+        return _mm_or_si128(_mm_andnot_si128(out, _mm_set1_epi8(-1)), _mm_and_si128(_mm_cmpeq_epi8(x, blank), blankOn));
+    }
+    static __m128i splat(int8_t v) { return _mm_set1_epi8(v); }
+};
+
+template <>
+struct Lanes<int16_t> {
+    static __m128i half(const int16_t* v, __m128i lo, __m128i hi, __m128i blank, __m128i blankOn) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+        const __m128i out = _mm_or_si128(_mm_cmpgt_epi16(lo, x), _mm_cmpgt_epi16(x, hi));
+        return _mm_or_si128(_mm_andnot_si128(out, _mm_set1_epi16(-1)),
+                            _mm_and_si128(_mm_cmpeq_epi16(x, blank), blankOn));
+    }
+    static __m128i in(const int16_t* v, __m128i lo, __m128i hi, __m128i blank, __m128i blankOn) {
+        return _mm_packs_epi16(half(v, lo, hi, blank, blankOn), half(v + 8, lo, hi, blank, blankOn));
+    }
+    static __m128i splat(int16_t v) { return _mm_set1_epi16(v); }
+};
+
+template <>
+struct Lanes<int32_t> {
+    static __m128i quarter(const int32_t* v, __m128i lo, __m128i hi, __m128i blank, __m128i blankOn) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+        const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(lo, x), _mm_cmpgt_epi32(x, hi));
+        return _mm_or_si128(_mm_andnot_si128(out, _mm_set1_epi32(-1)),
+                            _mm_and_si128(_mm_cmpeq_epi32(x, blank), blankOn));
+    }
+    static __m128i in(const int32_t* v, __m128i lo, __m128i hi, __m128i blank, __m128i blankOn) {
+        const __m128i a = _mm_packs_epi32(quarter(v, lo, hi, blank, blankOn), quarter(v + 4, lo, hi, blank, blankOn));
+        const __m128i b =
+            _mm_packs_epi32(quarter(v + 8, lo, hi, blank, blankOn), quarter(v + 12, lo, hi, blank, blankOn));
+        return _mm_packs_epi16(a, b);
+    }
+    static __m128i splat(int32_t v) { return _mm_set1_epi32(v); }
+};
+#endif
+
+template <Combine mode, typename T>
+void compareWhole(const T* __restrict v, size_t n, double lo, double hi, bool loIn, bool hiIn, bool blank,
+                  uint8_t* __restrict out) {
+    const T blankValue = std::numeric_limits<T>::min();
+    WholeBounds<T> b = wholeBounds<T>(lo, hi, loIn, hiIn);
+    if (b.empty) {
+        // Only a blank can pass; bounds that no value meets keep the loops below the same.
+        b.lo = std::numeric_limits<T>::max();
+        b.hi = T(std::numeric_limits<T>::max() - 1);
+    }
+    const uint8_t bl = blank;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i loV = Lanes<T>::splat(b.lo), hiV = Lanes<T>::splat(b.hi), blankV = Lanes<T>::splat(blankValue);
+    const __m128i blankOn = blank ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i r = _mm_and_si128(Lanes<T>::in(v + i, loV, hiV, blankV, blankOn), one);
+        __m128i* at = reinterpret_cast<__m128i*>(out + i);
+        if constexpr (mode == Combine::Set)
+            _mm_storeu_si128(at, r);
+        else if constexpr (mode == Combine::And)
+            _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), r));
+        else
+            _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), r));
+    }
+#endif
+    for (; i < n; ++i) {
+        const T x = v[i];
+        combine<mode>(out[i], uint8_t((uint8_t(x >= b.lo) & uint8_t(x <= b.hi)) | (bl & uint8_t(x == blankValue))));
+    }
+}
+
+template <Combine mode>
+void compareColumn(const FilterExpression::Values& values, size_t n, double lo, double hi, bool loIn, bool hiIn,
+                   bool blank, uint8_t* out) {
+    using V = FilterExpression::Values;
+    switch (values.width) {
+    case V::Int8:
+        compareWhole<mode>(static_cast<const int8_t*>(values.data), n, lo, hi, loIn, hiIn, blank, out);
+        return;
+    case V::Int16:
+        compareWhole<mode>(static_cast<const int16_t*>(values.data), n, lo, hi, loIn, hiIn, blank, out);
+        return;
+    case V::Int32:
+        compareWhole<mode>(static_cast<const int32_t*>(values.data), n, lo, hi, loIn, hiIn, blank, out);
+        return;
+    case V::Double: break;
+    }
+    compareDoubles<mode>(static_cast<const double*>(values.data), n, lo, hi, loIn, hiIn, blank, out);
+}
+
+// One row's value of a column, NaN for a blank.
+double valueAt(const FilterExpression::Values& values, size_t row) {
+    using V = FilterExpression::Values;
+    auto whole = [&](auto* v) {
+        using T = std::remove_cv_t<std::remove_pointer_t<decltype(v)>>;
+        return v[row] == std::numeric_limits<T>::min() ? std::numeric_limits<double>::quiet_NaN() : double(v[row]);
+    };
+    switch (values.width) {
+    case V::Int8: return whole(static_cast<const int8_t*>(values.data));
+    case V::Int16: return whole(static_cast<const int16_t*>(values.data));
+    case V::Int32: return whole(static_cast<const int32_t*>(values.data));
+    case V::Double: break;
+    }
+    return static_cast<const double*>(values.data)[row];
+}
+
+}
+
+void FilterExpression::evaluateNode(int index, const std::vector<Values>& columns, size_t n, uint8_t* out) const {
     const Node& node = nodes_[size_t(index)];
     auto compare = [&](const Node& c, Combine mode) {
-        const double* v = columns[size_t(c.column)];
+        const Values& v = columns[size_t(c.column)];
         switch (mode) {
         case Combine::Set:
             compareColumn<Combine::Set>(v, n, c.lo, c.hi, c.loInclusive, c.hiInclusive, c.blankPasses, out);
@@ -355,12 +493,16 @@ void FilterExpression::evaluateNode(int index, const std::vector<const double*>&
     // An "and" chain. While many rows still pass, each comparison is one branchless pass over
     // the whole column; once few are left, only the rows still passing are looked at, which
     // is what makes the long suitability texts cheap when the type group drops most rows.
+    // Whole numbers are narrow enough that a pass over the column costs less than picking out
+    // the rows still passing; only a column of doubles is worth it.
     size_t k = 1;
     for (; k < node.children.size(); ++k) {
         const Node& child = nodes_[size_t(node.children[k])];
         if (child.kind != Node::Compare) break;
         // Counting costs about as much as a pass, so the density is looked at now and then.
-        if (k % 3 == 1 && size_t(std::count(out, out + n, uint8_t(1))) < n / 8) break;
+        if (columns[size_t(child.column)].width == Values::Double && k % 3 == 1 &&
+            size_t(std::count(out, out + n, uint8_t(1))) < n / 8)
+            break;
         compare(child, Combine::And);
     }
     if (k == node.children.size()) return;
@@ -372,9 +514,9 @@ void FilterExpression::evaluateNode(int index, const std::vector<const double*>&
         const Node& child = nodes_[size_t(node.children[k])];
         size_t kept = 0;
         if (child.kind == Node::Compare) {
-            const double* v = columns[size_t(child.column)];
+            const Values& v = columns[size_t(child.column)];
             for (uint32_t i : live)
-                if (comparePasses(child, v[i])) live[kept++] = i;
+                if (comparePasses(child, valueAt(v, i))) live[kept++] = i;
         } else {
             scratch.resize(n);
             evaluateNode(node.children[k], columns, n, scratch.data());
@@ -387,12 +529,19 @@ void FilterExpression::evaluateNode(int index, const std::vector<const double*>&
     for (uint32_t i : live) out[i] = 1;
 }
 
-void FilterExpression::evaluate(const std::vector<const double*>& columns, size_t n, uint8_t* out) const {
+void FilterExpression::evaluate(const std::vector<Values>& columns, size_t n, uint8_t* out) const {
     if (isEmpty()) {
         std::fill(out, out + n, uint8_t(1));
         return;
     }
     evaluateNode(root_, columns, n, out);
+}
+
+void FilterExpression::evaluate(const std::vector<const double*>& columns, size_t n, uint8_t* out) const {
+    std::vector<Values> values;
+    values.reserve(columns.size());
+    for (const double* c : columns) values.push_back({Values::Double, c});
+    evaluate(values, n, out);
 }
 
 bool FilterExpression::matchesNode(int index, const std::function<double(int)>& value) const {

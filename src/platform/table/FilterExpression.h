@@ -24,8 +24,15 @@ public:
 
     bool isEmpty() const { return nodes_.empty(); }
 
-    // `columns[c]` points at the values of column c for every row (NaN for a blank).
+    // The values of one column for every row: whole numbers of 8, 16 or 32 bits, the smallest
+    // value of the width standing for a blank, or doubles with NaN for a blank.
+    struct Values {
+        enum Width : uint8_t { Int8, Int16, Int32, Double } width = Double;
+        const void* data = nullptr;
+    };
     // Writes 1 into out[i] for each row i of n that passes, else 0.
+    void evaluate(const std::vector<Values>& columns, size_t n, uint8_t* out) const;
+    // The same with `columns[c]` pointing at doubles.
     void evaluate(const std::vector<const double*>& columns, size_t n, uint8_t* out) const;
     // Whether one row passes; value(c) gives the row's value of column c.
     bool matches(const std::function<double(int)>& value) const;
@@ -42,7 +49,7 @@ private:
     friend class FilterParser;
 
     bool comparePasses(const Node& node, double value) const;
-    void evaluateNode(int node, const std::vector<const double*>& columns, size_t n, uint8_t* out) const;
+    void evaluateNode(int node, const std::vector<Values>& columns, size_t n, uint8_t* out) const;
     bool matchesNode(int node, const std::function<double(int)>& value) const;
 
     std::vector<Node> nodes_;

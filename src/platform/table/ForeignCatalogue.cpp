@@ -1,6 +1,7 @@
 #include "platform/table/ForeignCatalogue.h"
 #include "platform/Failure.h"
 #include "platform/table/CellFormat.h"
+#include "platform/table/ParadoxCatalogue.h"
 #include "platform/table/SqliteReason.h"
 #include "platform/table/SqliteStatement.h"
 #include "platform/table/Table.h"
@@ -46,7 +47,7 @@ void ForeignCatalogue::fail(const QString& reason) const {
 
 void ForeignCatalogue::failSqlite(int rc) const { fail(sqliteReason(db_, rc)); }
 
-std::unique_ptr<ForeignCatalogue> ForeignCatalogue::open(const QString& path) {
+std::unique_ptr<ForeignCatalogue> ForeignCatalogue::open(const QString& path, const std::function<void()>& waiting) {
     std::unique_ptr<ForeignCatalogue> f(new ForeignCatalogue(path));
     if (path.trimmed().isEmpty()) f->fail(QStringLiteral("путь к файлу не указан"));
     const QFileInfo info(path);
@@ -56,6 +57,11 @@ std::unique_ptr<ForeignCatalogue> ForeignCatalogue::open(const QString& path) {
     if (!info.exists()) f->fail(QStringLiteral("файл не найден"));
     if (!info.isFile()) f->fail(QStringLiteral("это не обычный файл"));
     if (!info.isReadable()) f->fail(QStringLiteral("нет доступа к файлу"));
+    // Both kinds of catalogue end in ".db": the header tells them apart.
+    if (ParadoxCatalogue::isParadoxFile(path)) {
+        f->openParadox(waiting);
+        return f;
+    }
 
     // An absolute path never reads as an SQLite URI, whatever the library's build options.
     const QByteArray file = info.absoluteFilePath().toUtf8();
@@ -205,6 +211,7 @@ void ForeignCatalogue::prepareRows() {
 
 bool ForeignCatalogue::next() {
     if (done_) return false;
+    if (paradox_) return nextParadox();
     const int rc = sqlite3_step(rows_);
     if (rc == SQLITE_DONE) {
         done_ = true;
@@ -229,6 +236,7 @@ bool ForeignCatalogue::next() {
 
 ForeignCatalogue::Numbers ForeignCatalogue::numbers() const {
     if (recNo_ == 0 || done_) fail(QStringLiteral("нет текущей записи"));
+    if (paradox_) return paradoxNumbers();
     Numbers out{};
     for (int i = 0; i < NumberCount; ++i) {
         const QString& column = itemColumn(i + 1).name;
@@ -256,6 +264,81 @@ ForeignCatalogue::Numbers ForeignCatalogue::numbers() const {
             break;
         }
         default: bad(QStringLiteral("стоят двоичные данные, а не число"));
+        }
+        if (!value) bad(QStringLiteral("число не помещается в целое 32-разрядное"));
+        out[size_t(i)] = *value;
+    }
+    return out;
+}
+
+// --- A Paradox table --------------------------------------------------------------------------
+
+void ForeignCatalogue::openParadox(const std::function<void()>& waiting) {
+    try {
+        paradox_ = ParadoxCatalogue::open(path_, waiting);
+    } catch (const Failure& f) {
+        fail(f.message());
+    }
+    table_ = QFileInfo(path_).completeBaseName();
+    count_ = paradox_->RecordCount();
+    paradoxName_ = paradox_->column(u"Name");
+    if (paradoxName_ < 0) fail(QStringLiteral("в таблице %1 нет столбца Name").arg(table_));
+    for (int i = 0; i < NumberCount; ++i) numberColumn_[size_t(i)] = paradox_->column(itemColumn(i + 1).name);
+}
+
+bool ForeignCatalogue::nextParadox() {
+    bool more = false;
+    try {
+        more = paradox_->next();
+    } catch (const Failure& f) {
+        done_ = true;
+        fail(f.message());
+    }
+    if (!more) {
+        done_ = true;
+        name_.clear();
+        return false;
+    }
+    ++recNo_;
+    switch (paradox_->cell(paradoxName_)) {
+    case ParadoxCatalogue::Cell::Blank: name_ = QString(); break;
+    case ParadoxCatalogue::Cell::Text:
+        name_ = paradox_->text(paradoxName_);
+        if (name_.isEmpty()) name_ = QString();
+        break;
+    case ParadoxCatalogue::Cell::Number: name_ = QString::number(paradox_->number(paradoxName_), 'g', 15); break;
+    case ParadoxCatalogue::Cell::Unread: fail(QStringLiteral("в записи %1 имя — не текст").arg(recNo_));
+    }
+    return true;
+}
+
+ForeignCatalogue::Numbers ForeignCatalogue::paradoxNumbers() const {
+    Numbers out{};
+    for (int i = 0; i < NumberCount; ++i) {
+        const QString& column = itemColumn(i + 1).name;
+        const int c = numberColumn_[size_t(i)];
+        if (c < 0) fail(QStringLiteral("в таблице %1 нет столбца %2").arg(table_, column));
+        auto bad = [&](const QString& what) {
+            fail(QStringLiteral("в записи «%1» в столбце %2 %3").arg(name_, column, what));
+        };
+        std::optional<int32_t> value;
+        switch (paradox_->cell(c)) {
+        case ParadoxCatalogue::Cell::Blank: value = 0; break;
+        case ParadoxCatalogue::Cell::Number: {
+            const double v = paradox_->number(c);
+            if (std::isnan(v)) bad(QStringLiteral("стоит не число"));
+            value = CellFormat::wholeNumber(v);
+            break;
+        }
+        case ParadoxCatalogue::Cell::Text: {
+            const QString text = paradox_->text(c);
+            if (!text.trimmed().isEmpty()) bad(QStringLiteral("стоит текст «%1», а не число").arg(text.left(60)));
+            value = 0;
+            break;
+        }
+        case ParadoxCatalogue::Cell::Unread:
+            bad(QStringLiteral("поле типа «%1», а не число")
+                    .arg(ParadoxCatalogue::typeName(paradox_->fields()[size_t(c)].type)));
         }
         if (!value) bad(QStringLiteral("число не помещается в целое 32-разрядное"));
         out[size_t(i)] = *value;

@@ -2,11 +2,13 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class ParadoxCatalogue;
 class Table;
 
 // Another item catalogue file, opened to import its rows. The file comes from anywhere, so it
@@ -17,12 +19,15 @@ class Table;
 // The table is `Shmot` (any letter case) or else the file's only table; the 26 item columns
 // are found by name without regard to case, in any order, and further columns are ignored.
 // A missing number column is only an error once a row's numbers are asked for.
+//
+// A file whose header is a Paradox table's is read through ParadoxCatalogue instead, with the
+// same columns, cells and failures; `waiting` is called while its reader has nothing new.
 class ForeignCatalogue {
 public:
     static constexpr int NumberCount = 25;  // TrTitul ... Tip, in the item table's order
     using Numbers = std::array<int32_t, NumberCount>;
 
-    static std::unique_ptr<ForeignCatalogue> open(const QString& path);
+    static std::unique_ptr<ForeignCatalogue> open(const QString& path, const std::function<void()>& waiting = {});
     ~ForeignCatalogue();
     ForeignCatalogue(const ForeignCatalogue&) = delete;
     ForeignCatalogue& operator=(const ForeignCatalogue&) = delete;
@@ -49,6 +54,9 @@ private:
     void findTable();
     void mapColumns();
     void prepareRows();
+    void openParadox(const std::function<void()>& waiting);
+    bool nextParadox();
+    Numbers paradoxNumbers() const;
 
     QString path_;
     QString table_;
@@ -60,4 +68,6 @@ private:
     bool done_ = false;
     QString name_;
     std::vector<QString> realNames_;  // the file's spelling of the Name column and the numbers
+    std::unique_ptr<ParadoxCatalogue> paradox_;
+    int paradoxName_ = -1;  // the Name field; numberColumn_ holds the number fields
 };

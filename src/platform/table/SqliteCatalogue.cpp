@@ -3,17 +3,36 @@
 #include "platform/table/SqliteReason.h"
 #include "platform/table/SqliteStatement.h"
 #include "platform/table/Table.h"
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <sqlite3.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+constexpr uint64_t kRowsPerPart = 4096;  // a smaller table is read on one connection
+constexpr size_t kMaxParts = 16;
+
+// Waiting for another copy's transaction: SQLite's own wait sleeps ever longer, up to 100 ms a
+// time, and a copy that writes row after row leaves the file free only for moments between its
+// transactions, which such long sleeps mostly miss. Looking again every millisecond for the same
+// two seconds takes its turn in one of those moments.
+int waitBriefly(void* since, int attempt) {
+    auto* timer = static_cast<QElapsedTimer*>(since);
+    if (attempt == 0) timer->start();
+    if (timer->elapsed() >= kBusyTimeoutMs) return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
 
 QString fromSqlite(const unsigned char* text, int bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
@@ -32,14 +51,38 @@ bool numberFromText(const QString& text, double& value) {
     return ok && std::isfinite(value);  // "nan" and "inf" are words, not numbers
 }
 
+// A number cell of a result row as the program reads it: false for a value that is no number.
+bool numberCell(sqlite3_stmt* st, int i, double& value) {
+    value = std::numeric_limits<double>::quiet_NaN();
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: value = double(sqlite3_column_int64(st, i)); return true;
+    case SQLITE_FLOAT: value = sqlite3_column_double(st, i); return true;
+    case SQLITE_TEXT: return numberFromText(fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)), value);
+    default: return false;
+    }
+}
+
+QString textCell(sqlite3_stmt* st, int i) {
+    if (sqlite3_column_type(st, i) == SQLITE_NULL) return QString();
+    return fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i));
+}
+
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool sameText(const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; }
+
+QString folded(const QString& name) { return name.toCaseFolded(); }
+
 }
 
 SqliteCatalogue::SqliteCatalogue(const QString& path, const TableSchema& schema) : path_(path), schema_(schema) {}
 
 SqliteCatalogue::~SqliteCatalogue() {
+    if (checker_.joinable()) checker_.join();
     sqlite3_finalize(insert_);
-    sqlite3_finalize(update_);
+    sqlite3_finalize(select_);
     sqlite3_finalize(remove_);
+    sqlite3_finalize(count_);
     sqlite3_close_v2(db_);
 }
 
@@ -48,6 +91,11 @@ void SqliteCatalogue::failOpen(const QString& reason) const {
 }
 
 std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, const TableSchema& schema) {
+    // Without SQLite's memory statistics, whose one lock every allocation takes, the
+    // connections that read a catalogue side by side do not wait on each other. Too late once
+    // SQLite is in use, which does no harm.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     std::unique_ptr<SqliteCatalogue> c(new SqliteCatalogue(path, schema));
     const QFileInfo info(path);
     if (!info.exists()) c->failOpen(QStringLiteral("файл не найден"));
@@ -59,7 +107,7 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     // ever used by the thread that opened it, so it needs no lock of its own.
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) c->failOpen(sqliteReason(nullptr, rc));
-    sqlite3_busy_timeout(c->db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(c->db_, waitBriefly, &c->busySince_);
     // A large import touches most pages of the name index in every batch; a cache that holds
     // them keeps SQLite from spilling and re-reading them.
     sqlite3_exec(c->db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
@@ -67,14 +115,6 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
 
     auto reasonFor = [&](int code) { return sqliteReason(c->db_, code); };
 
-    {
-        SqliteStatement check(c->db_, QStringLiteral("PRAGMA quick_check"));
-        if (check.prepareResult() != SQLITE_OK) c->failOpen(reasonFor(check.prepareResult()));
-        rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW) c->failOpen(reasonFor(rc));
-        const QString verdict = fromSqlite(sqlite3_column_text(check.get(), 0), sqlite3_column_bytes(check.get(), 0));
-        if (verdict != QLatin1String("ok")) c->failOpen(QStringLiteral("файл повреждён (%1)").arg(verdict.left(200)));
-    }
     {
         SqliteStatement find(
             c->db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
@@ -107,24 +147,34 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     return c;
 }
 
-CatalogueRows SqliteCatalogue::load() {
+// One stretch of rowids read on one connection, and how that went.
+struct SqliteCatalogue::Part {
+    int64_t from = 0, to = 0;  // rowids, both included
+    CatalogueRows rows;
+    int rc = -1;  // -1 until read; then SQLITE_OK, or what failed: `failure` or SQLite's reason
+    QString failure;
+    NameCollation::Keys keys;
+};
+
+void SqliteCatalogue::readPart(sqlite3* db, Part& part, const NameCollation* keyNames) const {
+    part.rc = SQLITE_OK;
+    part.failure.clear();
     const size_t columns = schema_.columns.size();
-    // Taken before the rows: a commit by another copy while they are read then shows as a
-    // change at the next look, at worst one re-read too many, never one missed.
-    const int64_t version = dataVersion();
     QStringList names;
     for (const TableColumn& col : schema_.columns) names << quotedIdentifier(col.name);
-    SqliteStatement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                    .arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
-    auto fail = [&](const QString& reason) {
-        throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
-    };
-    if (select.prepareResult() != SQLITE_OK) fail(sqliteReason(db_, select.prepareResult()));
-
-    CatalogueRows rows;
+    SqliteStatement select(db, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                                   .arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
+    if (select.prepareResult() != SQLITE_OK) {
+        part.rc = select.prepareResult();
+        return;
+    }
+    CatalogueRows& rows = part.rows;
+    rows = CatalogueRows();
     rows.num.resize(columns);
     rows.text.resize(columns);
     sqlite3_stmt* st = select.get();
+    sqlite3_bind_int64(st, 1, part.from);
+    sqlite3_bind_int64(st, 2, part.to);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         rows.rowid.push_back(sqlite3_column_int64(st, 0));
@@ -133,35 +183,213 @@ CatalogueRows SqliteCatalogue::load() {
             const int type = sqlite3_column_type(st, i);
             if (schema_.columns[c].text) {
                 if (type == SQLITE_NULL)
-                    rows.text[c].push_back(QString());
+                    rows.text[c].pushBlank();
                 else
-                    rows.text[c].push_back(fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)));
+                    rows.text[c].pushUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i));
                 continue;
             }
-            double value = std::numeric_limits<double>::quiet_NaN();
-            switch (type) {
-            case SQLITE_NULL: break;
-            case SQLITE_INTEGER: value = double(sqlite3_column_int64(st, i)); break;
-            case SQLITE_FLOAT: value = sqlite3_column_double(st, i); break;
-            case SQLITE_TEXT: {
-                const QString text = fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i));
-                if (numberFromText(text, value)) break;
-                [[fallthrough]];
+            if (type == SQLITE_NULL) {
+                rows.num[c].pushBlank();
+                continue;
             }
-            default: {
+            double value;
+            if (!numberCell(st, i, value)) {
                 const size_t nameColumn = 0;
                 const QString name = schema_.columns[nameColumn].text && !rows.text[nameColumn].empty()
-                                         ? rows.text[nameColumn].back()
+                                         ? rows.text[nameColumn].text(rows.text[nameColumn].size() - 1)
                                          : QString();
-                fail(QStringLiteral("в записи «%1» в столбце %2 стоит не число").arg(name, schema_.columns[c].name));
-            }
+                part.rc = SQLITE_MISMATCH;
+                part.failure =
+                    QStringLiteral("в записи «%1» в столбце %2 стоит не число").arg(name, schema_.columns[c].name);
+                return;
             }
             rows.num[c].push_back(value);
         }
     }
-    if (rc != SQLITE_DONE) fail(sqliteReason(db_, rc));
+    if (rc != SQLITE_DONE) {
+        part.rc = rc;
+        return;
+    }
+    if (keyNames) part.keys = keyNames->keys(rows.text[0], 0, int(rows.rowid.size()));
+}
+
+CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
+    const size_t columns = schema_.columns.size();
+    // Taken before the rows: a commit by another copy while they are read then shows as a
+    // change at the next look, at worst one re-read too many, never one missed.
+    const int64_t version = dataVersion();
+    auto fail = [&](const QString& reason) {
+        throw Failure(QStringLiteral("Не удалось прочитать каталог \"%1\": %2.").arg(path_, reason));
+    };
+
+    // The read transaction: once this connection holds the file for reading, no other copy can
+    // commit until it ends (the rollback journal), so the other connections read what it sees.
+    struct ReadTransaction {
+        sqlite3* db;
+        ~ReadTransaction() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    };
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(sqliteReason(db_, rc));
+    ReadTransaction transaction{db_};
+    int64_t first = 0, last = -1;
+    bool wal = false;
+    {
+        // Each end by itself, which SQLite finds without reading the table.
+        auto end = [&](const char* function, int64_t& to) {
+            SqliteStatement bound(db_, QStringLiteral("SELECT %1(rowid) FROM %2")
+                                           .arg(QLatin1String(function), quotedIdentifier(schema_.table)));
+            if (bound.prepareResult() != SQLITE_OK) fail(sqliteReason(db_, bound.prepareResult()));
+            rc = sqlite3_step(bound.get());
+            if (rc != SQLITE_ROW) fail(sqliteReason(db_, rc));
+            if (sqlite3_column_type(bound.get(), 0) != SQLITE_NULL) to = sqlite3_column_int64(bound.get(), 0);
+        };
+        end("min", first);
+        end("max", last);
+        SqliteStatement mode(db_, QStringLiteral("PRAGMA journal_mode"));
+        if (mode.prepareResult() == SQLITE_OK && sqlite3_step(mode.get()) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") == 0;
+    }
+
+    // A write-ahead log lets other copies commit meanwhile, and each connection would see its
+    // own moment: such a file is read on this connection alone.
+    const uint64_t span = last >= first ? uint64_t(last) - uint64_t(first) + 1 : 0;
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    // One thread stays for the file's check.
+    const size_t parts =
+        wal ? 1
+            : size_t(std::clamp<uint64_t>(span / kRowsPerPart, 1,
+                                          std::min<size_t>(std::max<size_t>(1, hardware - 1), kMaxParts)));
+    std::vector<Part> read(parts);
+    for (size_t p = 0; p < parts; ++p) {
+        read[p].from = p == 0 ? std::numeric_limits<int64_t>::min() : int64_t(uint64_t(first) + span * p / parts);
+        read[p].to = p + 1 == parts ? std::numeric_limits<int64_t>::max()
+                                    : int64_t(uint64_t(first) + span * (p + 1) / parts) - 1;
+    }
+
+    auto readOnOwnConnection = [&](size_t p) {
+        sqlite3* own = nullptr;
+        if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK)
+            readPart(own, read[p], keyNames);
+        else
+            read[p].rc = SQLITE_CANTOPEN;
+        sqlite3_close_v2(own);
+    };
+    // The file's check: a large file's beside the reading and what follows it, a small one's
+    // here and now.
+    if (!checked_ && !checker_.joinable()) {
+        if (parts > 1) {
+            try {
+                checker_ = std::thread([this] { checkOwn(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: finishCheck() checks here.
+            }
+        } else {
+            checkOn(db_);
+        }
+    }
+    std::vector<std::thread> threads;
+    try {
+        for (size_t p = 1; p < parts; ++p) threads.emplace_back(readOnOwnConnection, p);
+    } catch (const std::system_error&) {
+        // No thread to be had: what was not started is read here below.
+    }
+    readPart(db_, read[0], keyNames);
+    for (std::thread& t : threads) t.join();
+    // A part another connection could not read (it could not open the file, or waited on a
+    // writer) is read again here, where the file is held already; then the parts in order.
+    for (size_t p = 1; p < parts; ++p)
+        if (read[p].rc != SQLITE_OK && read[p].failure.isEmpty()) readPart(db_, read[p], keyNames);
+    for (const Part& part : read) {
+        if (part.failure.isEmpty() && part.rc == SQLITE_OK) continue;
+        // A damaged file is told as damaged, whatever the reading met first.
+        if (!checked_) finishCheck();
+        if (!part.failure.isEmpty()) fail(part.failure);
+        fail(sqliteReason(db_, part.rc));
+    }
+
+    if (parts == 1) {
+        loadedVersion_ = version;
+        if (keyNames) read[0].rows.nameKeys.push_back(std::move(read[0].keys));
+        return std::move(read[0].rows);
+    }
+    // The parts joined, each column at its final width from the start, the columns side by side.
+    CatalogueRows rows;
+    rows.num.resize(columns);
+    rows.text.resize(columns);
+    size_t total = 0;
+    for (const Part& part : read) total += part.rows.rowid.size();
+    rows.rowid.reserve(total);
+    for (Part& part : read) {
+        if (keyNames) {
+            part.keys.offsetSlots(int(rows.rowid.size()));
+            rows.nameKeys.push_back(std::move(part.keys));
+        }
+        rows.rowid.insert(rows.rowid.end(), part.rows.rowid.begin(), part.rows.rowid.end());
+    }
+    auto join = [&](size_t c) {
+        if (schema_.columns[c].text) {
+            size_t chars = 0;
+            for (const Part& part : read) chars += part.rows.text[c].characters();
+            rows.text[c].reserve(total, chars);
+            for (const Part& part : read) rows.text[c].append(part.rows.text[c]);
+            return;
+        }
+        NumberColumn::Width width = NumberColumn::Width::Int8;
+        for (const Part& part : read) width = std::max(width, part.rows.num[c].width());
+        rows.num[c].reserveAs(width, total);
+        for (const Part& part : read) rows.num[c].append(part.rows.num[c]);
+    };
+    const size_t joiners = std::min(parts, columns);
+    std::vector<std::thread> joining;
+    auto joinEvery = [&](size_t first) {
+        for (size_t c = first; c < columns; c += joiners) join(c);
+    };
+    size_t started = 1;
+    try {
+        for (; started < joiners; ++started) joining.emplace_back(joinEvery, started);
+    } catch (const std::system_error&) {}
+    joinEvery(0);
+    for (size_t j = started; j < joiners; ++j) joinEvery(j);
+    for (std::thread& t : joining) t.join();
     loadedVersion_ = version;
+    // The rows in memory are the file's again.
+    fileNames_.clear();
+    namesVersion_ = -1;
     return rows;
+}
+
+bool SqliteCatalogue::checkOn(sqlite3* db) {
+    SqliteStatement st(db, QStringLiteral("PRAGMA quick_check"));
+    int r = st.prepareResult();
+    if (r == SQLITE_OK) r = sqlite3_step(st.get());
+    if (r == SQLITE_ROW) {
+        const QString verdict = fromSqlite(sqlite3_column_text(st.get(), 0), sqlite3_column_bytes(st.get(), 0));
+        if (verdict != QLatin1String("ok")) damage_ = QStringLiteral("файл повреждён (%1)").arg(verdict.left(200));
+    } else if (db == db_ || !(r == SQLITE_BUSY || r == SQLITE_LOCKED || r == SQLITE_CANTOPEN)) {
+        damage_ = sqliteReason(db, r);
+    } else {
+        return false;  // this connection could not look: the program's own will
+    }
+    checkDone_ = true;
+    return true;
+}
+
+void SqliteCatalogue::checkOwn() {
+    sqlite3* own = nullptr;
+    if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK)
+        checkOn(own);
+    sqlite3_close_v2(own);
+}
+
+void SqliteCatalogue::finishCheck() {
+    if (checker_.joinable()) checker_.join();
+    if (checked_) return;
+    if (!checkDone_) checkOn(db_);
+    checked_ = true;
+    if (!damage_.isEmpty()) failOpen(std::exchange(damage_, QString()));
 }
 
 int64_t SqliteCatalogue::dataVersion() {
@@ -186,7 +414,7 @@ void SqliteCatalogue::failWrite(int rc) const {
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH: reason = QStringLiteral("файл или его папка доступны только для чтения"); break;
+    case SQLITE_AUTH: reason = readOnlyReason(path_); break;
     case SQLITE_FULL: reason = QStringLiteral("на диске нет места"); break;
     case SQLITE_CONSTRAINT:
         reason = QStringLiteral("запись с таким именем уже есть (её могла добавить другая копия программы)");
@@ -195,7 +423,7 @@ void SqliteCatalogue::failWrite(int rc) const {
         // A journal that cannot be made in a write-protected folder shows up as an I/O error.
         if (sqlite3_system_errno(db_) == EACCES || sqlite3_system_errno(db_) == EROFS ||
             sqlite3_system_errno(db_) == EPERM)
-            reason = QStringLiteral("файл или его папка доступны только для чтения");
+            reason = readOnlyReason(path_);
         else
             reason = sqliteReason(db_, rc);
         break;
@@ -256,20 +484,80 @@ void SqliteCatalogue::bindRow(sqlite3_stmt* st, const CatalogueRow& row, int fir
     }
 }
 
-void SqliteCatalogue::transaction(const std::function<int64_t()>& body) {
-    const int64_t changesBefore = sqlite3_total_changes64(db_);
-    int64_t written = 0;
+int64_t SqliteCatalogue::rowCount() {
+    sqlite3_stmt* st =
+        statement(count_, QStringLiteral("SELECT count(*) FROM %1").arg(quotedIdentifier(schema_.table)));
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) failWrite(rc);
+    const int64_t n = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return n;
+}
+
+void SqliteCatalogue::transaction(const std::function<Written()>& body) {
     begin();
     try {
-        written = body();
+        namesInUse_ = false;
+        if (schema_.uniqueName) readNamesIfChangedElsewhere();
+        // Triggers' changes count in the total; rows a REPLACE rule deletes show only in the count.
+        const int64_t changesBefore = sqlite3_total_changes64(db_);
+        const int64_t rowsBefore = rowCount();
+        const Written written = body();
+        if (sqlite3_total_changes64(db_) - changesBefore != written.changes ||
+            rowCount() - rowsBefore != written.growth)
+            throw Failure(QStringLiteral("Не удалось сохранить изменение в каталоге \"%1\": правило, заданное в "
+                                         "самом файле (например, триггер), изменило бы или удалило бы и другие "
+                                         "записи. Изменение отменено, каталог оставлен как был.")
+                              .arg(path_));
         commit();
     } catch (...) {
         rollback();
         throw;
     }
-    // A trigger of a hand-made catalogue may have changed other rows too: then the rows in
-    // memory are re-read at the next look, as after a change by another copy.
-    if (sqlite3_total_changes64(db_) - changesBefore != written) loadedVersion_ = kReadAgain;
+}
+
+void SqliteCatalogue::readNamesIfChangedElsewhere() {
+    const int64_t version = dataVersion();
+    if (version >= 0 && version == loadedVersion_) return;
+    namesInUse_ = true;
+    if (version >= 0 && version == namesVersion_) return;
+    fileNames_.clear();
+    namesVersion_ = -1;
+    SqliteStatement select(db_, QStringLiteral("SELECT rowid, %1 FROM %2")
+                                    .arg(quotedIdentifier(schema_.columns[0].name), quotedIdentifier(schema_.table)));
+    if (select.prepareResult() != SQLITE_OK) failWrite(select.prepareResult());
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const QString name = textCell(select.get(), 1);
+        fileNames_.insert(folded(name), StoredName{sqlite3_column_int64(select.get(), 0), name});
+    }
+    if (rc != SQLITE_DONE) failWrite(rc);
+    namesVersion_ = version;
+}
+
+void SqliteCatalogue::checkNameFree(const QString& name, int64_t exceptRowid) {
+    if (!namesInUse_) return;
+    const QString key = folded(name);
+    for (auto it = fileNames_.constFind(key); it != fileNames_.cend() && it.key() == key; ++it)
+        if (it->rowid != exceptRowid)
+            throw NameTaken(
+                QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2» (%3).").arg(path_, name, it->name),
+                name, it->name);
+}
+
+// Keeps the names read from the file in step with a committed write of this connection.
+void SqliteCatalogue::noteName(const QString& name, int64_t rowid, bool added) {
+    if (namesVersion_ < 0) return;
+    const QString key = folded(name);
+    if (added) {
+        fileNames_.insert(key, StoredName{rowid, name});
+        return;
+    }
+    for (auto it = fileNames_.find(key); it != fileNames_.end() && it.key() == key; ++it)
+        if (it->rowid == rowid) {
+            fileNames_.erase(it);
+            return;
+        }
 }
 
 sqlite3_stmt* SqliteCatalogue::insertStatement() {
@@ -287,6 +575,7 @@ int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
     sqlite3_stmt* st = insertStatement();
     int64_t rowid = 0;
     transaction([&] {
+        if (schema_.uniqueName) checkNameFree(row.text[0], -1);
         bindRow(st, row, 1);
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -295,8 +584,9 @@ int64_t SqliteCatalogue::insert(const CatalogueRow& row) {
         if (sqlite3_changes(db_) != 1)
             throw Failure(QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(path_, row.text[0]));
         rowid = sqlite3_last_insert_rowid(db_);
-        return int64_t(1);
+        return Written{1, 1};
     });
+    if (schema_.uniqueName) noteName(row.text[0], rowid, true);
     return rowid;
 }
 
@@ -306,6 +596,8 @@ std::vector<int64_t> SqliteCatalogue::insertMany(const std::vector<CatalogueRow>
     rowids.reserve(rows.size());
     refused = -1;
     transaction([&] {
+        if (schema_.uniqueName)
+            for (const CatalogueRow& row : rows) checkNameFree(row.text[0], -1);
         for (const CatalogueRow& row : rows) {
             bindRow(st, row, 1);
             const int rc = sqlite3_step(st);
@@ -313,40 +605,95 @@ std::vector<int64_t> SqliteCatalogue::insertMany(const std::vector<CatalogueRow>
             // A constraint failure undoes that one statement only: the rows before it stay.
             if ((rc & 0xff) == SQLITE_CONSTRAINT || (rc == SQLITE_DONE && sqlite3_changes(db_) != 1)) {
                 refused = int(rowids.size());
-                return int64_t(rowids.size());
+                break;
             }
             if (rc != SQLITE_DONE) failWrite(rc);
             rowids.push_back(sqlite3_last_insert_rowid(db_));
         }
-        return int64_t(rowids.size());
+        return Written{int64_t(rowids.size()), int64_t(rowids.size())};
     });
+    if (schema_.uniqueName)
+        for (size_t i = 0; i < rowids.size(); ++i) noteName(rows[i].text[0], rowids[i], true);
     return rowids;
 }
 
-void SqliteCatalogue::update(int64_t rowid, const QString& expectedName, const CatalogueRow& row) {
-    const int n = int(schema_.columns.size());
-    QStringList sets;
-    for (int c = 0; c < n; ++c)
-        sets << QStringLiteral("%1 = ?%2").arg(quotedIdentifier(schema_.columns[size_t(c)].name)).arg(c + 1);
-    sqlite3_stmt* st = statement(update_, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3 AND %4 IS ?%5")
-                                              .arg(quotedIdentifier(schema_.table), sets.join(QLatin1String(", ")))
-                                              .arg(n + 1)
-                                              .arg(quotedIdentifier(schema_.columns[0].name))
-                                              .arg(n + 2));
+void SqliteCatalogue::failChangedElsewhere(const QString& name, const QString& what) const {
+    throw Failure(QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
+                                 "поэтому %3.")
+                      .arg(name, path_, what));
+}
+
+CatalogueRow SqliteCatalogue::update(int64_t rowid, const CatalogueRow& before, const CatalogueRow& after) {
+    const size_t n = schema_.columns.size();
+    std::vector<size_t> changed;
+    for (size_t c = 0; c < n; ++c)
+        if (schema_.columns[c].text ? !sameText(before.text[c], after.text[c])
+                                    : !sameNumber(before.num[c], after.num[c]))
+            changed.push_back(c);
+    QStringList names;
+    for (const TableColumn& col : schema_.columns) names << quotedIdentifier(col.name);
+    sqlite3_stmt* select =
+        statement(select_, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                               .arg(names.join(QLatin1String(", ")), quotedIdentifier(schema_.table)));
+    const QString& name = before.text[0];
+    const QString notWritten = QStringLiteral("изменение не записано. Отмените правку, чтобы перечитать каталог");
+    CatalogueRow stored = after;
     transaction([&] {
-        bindRow(st, row, 1);
-        sqlite3_bind_int64(st, n + 1, rowid);
-        bindText(st, n + 2, expectedName);
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
+        if (schema_.uniqueName && !sameText(before.text[0], after.text[0])) checkNameFree(after.text[0], rowid);
+        // The row as the file holds it now: it must still be the row this copy read, and every
+        // cell about to be written must still hold what this copy saw there.
+        struct Reset {
+            sqlite3_stmt* st;
+            ~Reset() { sqlite3_reset(st); }
+        } reset{select};
+        sqlite3_bind_int64(select, 1, rowid);
+        int rc = sqlite3_step(select);
+        if (rc == SQLITE_DONE) failChangedElsewhere(name, notWritten);
+        if (rc != SQLITE_ROW) failWrite(rc);
+        if (!sameText(textCell(select, 0), name)) failChangedElsewhere(name, notWritten);
+        for (size_t c = 0; c < n; ++c) {
+            const bool writing = std::find(changed.begin(), changed.end(), c) != changed.end();
+            if (schema_.columns[c].text) {
+                const QString now = textCell(select, int(c));
+                if (writing && !sameText(now, before.text[c])) failChangedElsewhere(name, notWritten);
+                if (!writing) stored.text[c] = now;
+            } else {
+                double now;
+                const bool readable = numberCell(select, int(c), now);
+                if (writing && (!readable || !sameNumber(now, before.num[c]))) failChangedElsewhere(name, notWritten);
+                if (!writing && readable) stored.num[c] = now;
+            }
+        }
+        if (changed.empty()) return Written{};
+
+        QStringList sets;
+        for (size_t k = 0; k < changed.size(); ++k)
+            sets << QStringLiteral("%1 = ?%2").arg(quotedIdentifier(schema_.columns[changed[k]].name)).arg(k + 1);
+        SqliteStatement write(db_, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                       .arg(quotedIdentifier(schema_.table), sets.join(QLatin1String(", ")))
+                                       .arg(changed.size() + 1));
+        if (write.prepareResult() != SQLITE_OK) failWrite(write.prepareResult());
+        for (size_t k = 0; k < changed.size(); ++k) {
+            const size_t c = changed[k];
+            const int p = int(k) + 1;
+            if (schema_.columns[c].text)
+                bindText(write.get(), p, after.text[c]);
+            else if (std::isnan(after.num[c]))
+                sqlite3_bind_null(write.get(), p);
+            else
+                sqlite3_bind_double(write.get(), p, after.num[c]);
+        }
+        sqlite3_bind_int64(write.get(), int(changed.size()) + 1, rowid);
+        rc = sqlite3_step(write.get());
         if (rc != SQLITE_DONE) failWrite(rc);
-        if (sqlite3_changes(db_) == 0)
-            throw Failure(
-                QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
-                               "поэтому изменение не записано. Отмените правку, чтобы перечитать каталог.")
-                    .arg(expectedName, path_));
-        return int64_t(1);
+        if (sqlite3_changes(db_) != 1) failChangedElsewhere(name, notWritten);
+        return Written{1, 0};
     });
+    if (schema_.uniqueName && !sameText(before.text[0], after.text[0])) {
+        noteName(before.text[0], rowid, false);
+        noteName(after.text[0], rowid, true);
+    }
+    return stored;
 }
 
 void SqliteCatalogue::remove(int64_t rowid, const QString& expectedName) {
@@ -360,10 +707,8 @@ void SqliteCatalogue::remove(int64_t rowid, const QString& expectedName) {
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) failWrite(rc);
         if (sqlite3_changes(db_) == 0)
-            throw Failure(
-                QStringLiteral("Запись «%1» в каталоге \"%2\" была изменена или удалена другой копией программы, "
-                               "поэтому она не удалена. Обновите каталог и повторите.")
-                    .arg(expectedName, path_));
-        return int64_t(1);
+            failChangedElsewhere(expectedName, QStringLiteral("она не удалена. Обновите каталог и повторите"));
+        return Written{1, -1};
     });
+    if (schema_.uniqueName) noteName(expectedName, rowid, false);
 }

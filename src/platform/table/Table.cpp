@@ -1,19 +1,25 @@
 #include "platform/table/Table.h"
 #include "platform/Failure.h"
 #include "platform/table/CellFormat.h"
-#include "platform/table/CollationKeys.h"
 #include "platform/table/FilterExpression.h"
+#include "platform/table/NameCollation.h"
+#include "platform/table/NameIndex.h"
 #include "platform/table/SqliteCatalogue.h"
-#include <QCollator>
-#include <QCollatorSortKey>
-#include <QLocale>
-#include <QMultiHash>
-#include <QSet>
+#include <QPointer>
+#include <QThread>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <exception>
 #include <limits>
 #include <numeric>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -24,7 +30,26 @@ constexpr int kPendingNewRow = -2;  // slot identity of the row being inserted
 TableColumn text(const char* name, int width) { return {QString::fromLatin1(name), true, width}; }
 TableColumn number(const char* name) { return {QString::fromLatin1(name), false, 0}; }
 
-QString folded(const QString& name) { return name.toCaseFolded(); }
+constexpr size_t kParallelFrom = 16384;  // rows from which indexing the names gets a thread
+constexpr uint32_t kNotInOrder = 0xffffffffu;
+
+// A large table's reading and sorting leave much freed memory behind; give it back.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+[[noreturn]] void failNameUsed(const QString& file, const QString& name, const QString& stored) {
+    throw Failure(QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2» (%3). Запись не сохранена: "
+                                 "измените имя.")
+                      .arg(file, name, stored));
+}
+
+[[noreturn]] void failNamesUsed(const QString& file, const QString& name) {
+    throw Failure(
+        QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2». Записи не сохранены.").arg(file, name));
+}
 
 }
 
@@ -67,20 +92,31 @@ const TableSchema& TableSchema::buffs() {
 // Rows live in slots that never move while the table is open (a deleted row leaves a dead slot
 // until the next re-read); `order` lists the live slots in the table's order and `visible` the
 // slots the filter lets through, in that order.
+//
+// A new filter does not lay out `visible` at once: until something asks for more than the
+// current row, only the first passing row is found, which a cascade of refreshes that sets
+// the filter several times in a row (its signals held) can afford at every step.
 struct Table::Impl {
     const TableSchema* schema = nullptr;
     std::unique_ptr<SqliteCatalogue> store;
-    QCollator collator{QLocale(QLocale::Russian)};
+    std::unique_ptr<NameCollation> collation;  // the name order, for the item table
 
     std::vector<int64_t> rowid;
-    std::vector<std::vector<double>> num;    // [column][slot]
-    std::vector<std::vector<QString>> text;  // [column][slot]
+    std::vector<NumberColumn> num;  // [column], by slot; empty for text columns
+    std::vector<TextColumn> text;   // [column], by slot; empty for number columns
     std::vector<uint8_t> alive;
-    std::vector<uint8_t> passes;  // [slot], valid while passesValid
-    bool passesValid = false;
+    mutable std::vector<uint8_t> passes;  // [slot], valid while passesValid
+    mutable bool passesValid = false;
+    mutable uint64_t evaluations = 0;
     std::vector<int> order;
-    std::vector<int> visible;
-    QMultiHash<QString, int> byName;  // case-folded Name -> slot, for unique-name tables
+    mutable std::vector<uint32_t> rank;  // [slot]: its place in `order`, kNotInOrder for none
+    mutable bool rankValid = false;
+    mutable std::vector<int> visible;  // as last laid out, which is all of it unless visibleStale
+    mutable bool visibleStale = false;
+    int staleFirst = -1;        // while visibleStale: the slot of the first passing row, -1 for none
+    std::vector<int> unplaced;  // stored and named, not yet in `order`
+    bool bulk = false;          // a BulkAppend is running
+    NameIndex byName;           // for unique-name tables
 
     uint64_t revision = 0;
 
@@ -96,24 +132,34 @@ struct Table::Impl {
     int slotBeforeInsert = -1;
 
     // What notify() compares against.
-    bool rowsDirty = false;
+    mutable bool rowsDirty = false;
     bool currentDirty = false;
     std::vector<int> changedRows;
     int notifiedCurrent = kNoRow;
     int notifiedSlot = kNoRow;
     TableState notifiedState = TableState::Browse;
+    bool held = false;  // a notification waits for the signal hold to end
 
     size_t slots() const { return rowid.size(); }
     int columns() const { return int(schema->columns.size()); }
     bool filterActive() const { return filtered && !filter.isEmpty(); }
-    int visibleCount() const { return int(visible.size()) + (state == TableState::Insert ? 1 : 0); }
+    int visibleCount() const {
+        ensureVisible();
+        return int(visible.size()) + (state == TableState::Insert ? 1 : 0);
+    }
 
     bool isPending(int row) const {
         if (row < 0) return false;
         if (state == TableState::Insert) return row == int(visible.size());
         return state == TableState::Edit && row == current;
     }
-    int slotOf(int row) const { return row >= 0 && row < int(visible.size()) ? visible[size_t(row)] : -1; }
+    int slotOf(int row) const {
+        if (visibleStale) {
+            if (row == 0 && row == current) return staleFirst;
+            ensureVisible();
+        }
+        return row >= 0 && row < int(visible.size()) ? visible[size_t(row)] : -1;
+    }
     int currentIdentity() const {
         if (current < 0) return kNoRow;
         if (state == TableState::Insert && current == int(visible.size())) return kPendingNewRow;
@@ -123,20 +169,20 @@ struct Table::Impl {
     double numberAt(int row, int column) const {
         if (isPending(row)) return pending.num[size_t(column)];
         const int slot = slotOf(row);
-        return slot < 0 ? kBlank : num[size_t(column)][size_t(slot)];
+        return slot < 0 ? kBlank : num[size_t(column)].at(size_t(slot));
     }
     QString textAt(int row, int column) const {
         if (isPending(row)) return pending.text[size_t(column)];
         const int slot = slotOf(row);
-        return slot < 0 ? QString() : text[size_t(column)][size_t(slot)];
+        return slot < 0 ? QString() : text[size_t(column)].text(size_t(slot));
     }
-    QString nameOf(int slot) const { return text[0][size_t(slot)]; }
+    QString nameOf(int slot) const { return text[0].text(size_t(slot)); }
 
     // Table order: Name by Russian collation without regard to case (ties by rowid) for the
     // item table, rowid for the buff table.
     bool before(int a, int b) const {
         if (schema->sortedByName) {
-            const int c = collator.compare(nameOf(a), nameOf(b));
+            const int c = collation->compare(text[0].view(size_t(a)), text[0].view(size_t(b)));
             if (c != 0) return c < 0;
         }
         return rowid[size_t(a)] < rowid[size_t(b)];
@@ -152,35 +198,84 @@ struct Table::Impl {
         CatalogueRow r = blankRow();
         for (int c = 0; c < columns(); ++c) {
             if (schema->columns[size_t(c)].text)
-                r.text[size_t(c)] = text[size_t(c)][size_t(slot)];
+                r.text[size_t(c)] = text[size_t(c)].text(size_t(slot));
             else
-                r.num[size_t(c)] = num[size_t(c)][size_t(slot)];
+                r.num[size_t(c)] = num[size_t(c)].at(size_t(slot));
         }
         return r;
     }
 
-    std::vector<const double*> columnPointers() const {
-        std::vector<const double*> p(size_t(columns()), nullptr);
-        for (int c = 0; c < columns(); ++c)
-            if (!schema->columns[size_t(c)].text) p[size_t(c)] = num[size_t(c)].data();
-        return p;
+    // The number columns as the filter reads them, from slot `from` on.
+    std::vector<FilterExpression::Values> columnValues(size_t from = 0) const {
+        std::vector<FilterExpression::Values> v(static_cast<size_t>(columns()));
+        for (int c = 0; c < columns(); ++c) {
+            if (schema->columns[size_t(c)].text) continue;
+            const NumberColumn& col = num[size_t(c)];
+            const auto* base = static_cast<const char*>(col.data());
+            switch (col.width()) {
+            case NumberColumn::Width::Int8: v[size_t(c)] = {FilterExpression::Values::Int8, base + from}; break;
+            case NumberColumn::Width::Int16:
+                v[size_t(c)] = {FilterExpression::Values::Int16, base + from * sizeof(int16_t)};
+                break;
+            case NumberColumn::Width::Int32:
+                v[size_t(c)] = {FilterExpression::Values::Int32, base + from * sizeof(int32_t)};
+                break;
+            case NumberColumn::Width::Double:
+                v[size_t(c)] = {FilterExpression::Values::Double, base + from * sizeof(double)};
+                break;
+            }
+        }
+        return v;
     }
     bool slotPasses(int slot) const {
-        return filter.matches([&](int c) { return num[size_t(c)][size_t(slot)]; });
+        return filter.matches([&](int c) { return num[size_t(c)].at(size_t(slot)); });
     }
-    void ensurePasses() {
+    void ensurePasses() const {
         if (passesValid) return;
         passes.assign(slots(), 1);
-        filter.evaluate(columnPointers(), slots(), passes.data());
+        filter.evaluate(columnValues(), slots(), passes.data());
         passesValid = true;
+        ++evaluations;
     }
-    void rebuildVisible() {
+    void ensureRank() const {
+        if (rankValid && rank.size() == slots()) return;
+        rank.assign(slots(), kNotInOrder);
+        for (size_t i = 0; i < order.size(); ++i) rank[size_t(order[i])] = uint32_t(i);
+        rankValid = true;
+    }
+    void rebuildVisible() const {
+        visibleStale = false;
         std::vector<int> v;
-        v.reserve(order.size());
         if (filterActive()) {
             ensurePasses();
-            for (int s : order)
-                if (passes[size_t(s)]) v.push_back(s);
+            size_t passing = 0;
+            for (uint8_t p : passes) passing += p;
+            v.reserve(std::min(passing, order.size()));
+            if (passing * 2 > order.size()) {
+                for (int s : order)
+                    if (passes[size_t(s)]) v.push_back(s);
+            } else {
+                // Few pass: mark their places in the order and read those out, rather than
+                // looking up every row of the order.
+                ensureRank();
+                std::vector<uint64_t> marks((order.size() + 63) / 64);
+                const size_t n = slots();
+                size_t s = 0;
+                for (; s + 8 <= n; s += 8) {
+                    uint64_t word;
+                    std::memcpy(&word, passes.data() + s, 8);
+                    while (word) {
+                        const int byte = std::countr_zero(word) / 8;
+                        const uint32_t at = rank[s + size_t(byte)];
+                        if (at != kNotInOrder) marks[at / 64] |= uint64_t(1) << (at % 64);
+                        word &= ~(uint64_t(0xff) << (byte * 8));
+                    }
+                }
+                for (; s < n; ++s)
+                    if (passes[s] && rank[s] != kNotInOrder) marks[rank[s] / 64] |= uint64_t(1) << (rank[s] % 64);
+                for (size_t w = 0; w < marks.size(); ++w)
+                    for (uint64_t m = marks[w]; m; m &= m - 1) v.push_back(order[w * 64 + size_t(std::countr_zero(m))]);
+            }
         } else {
             v = order;
         }
@@ -189,21 +284,65 @@ struct Table::Impl {
             rowsDirty = true;
         }
     }
+    void ensureVisible() const {
+        if (visibleStale) rebuildVisible();
+    }
+    // The filter or the switch changed: the first passing row becomes current, the rest is laid
+    // out when asked for. The first rows are tried one by one; when none of them passes, the
+    // whole filter is worked out.
+    void refilter() {
+        constexpr size_t kTried = 256;
+        int first = -1;
+        if (!filterActive()) {
+            if (!order.empty()) first = order[0];
+        } else if (passesValid) {
+            for (int s : order)
+                if (passes[size_t(s)]) {
+                    first = s;
+                    break;
+                }
+        } else {
+            const size_t tried = std::min(order.size(), kTried);
+            size_t i = 0;
+            while (i < tried && !slotPasses(order[i])) ++i;
+            if (i < tried) {
+                first = order[i];
+            } else if (tried < order.size()) {
+                ensurePasses();
+                for (; i < order.size(); ++i)
+                    if (passes[size_t(order[i])]) {
+                        first = order[i];
+                        break;
+                    }
+            }
+        }
+        visibleStale = true;
+        staleFirst = first;
+        current = first < 0 ? kNoRow : 0;
+    }
     // Where `slot` stands (or would stand) among the visible rows.
     int visiblePlace(int slot) const {
+        ensureVisible();
         auto it = std::lower_bound(visible.begin(), visible.end(), slot, [&](int a, int b) { return before(a, b); });
         return int(it - visible.begin());
     }
     // Makes the row at the place of `slot` current: the row itself when it is visible, else the
     // one after it, else the last row.
     void makeCurrentAt(int slot) {
+        ensureVisible();
         if (visible.empty()) {
             current = kNoRow;
             return;
         }
         current = std::min(visiblePlace(slot), int(visible.size()) - 1);
     }
-    void firstCurrent() { current = visible.empty() ? kNoRow : 0; }
+    void firstCurrent() {
+        if (visibleStale) {
+            current = staleFirst < 0 ? kNoRow : 0;
+            return;
+        }
+        current = visible.empty() ? kNoRow : 0;
+    }
 
     int addSlot(int64_t id, const CatalogueRow& row) {
         const int slot = int(slots());
@@ -217,15 +356,44 @@ struct Table::Impl {
         alive.push_back(1);
         passes.push_back(0);
         if (passesValid) passes.back() = slotPasses(slot);
-        if (schema->uniqueName) byName.insert(folded(nameOf(slot)), slot);
+        if (schema->uniqueName) byName.insert(slot);
         order.insert(std::upper_bound(order.begin(), order.end(), slot, [&](int a, int b) { return before(a, b); }),
                      slot);
+        rankValid = false;
         return slot;
     }
     void unlinkFromOrder(int slot) {
         auto it = std::find(order.begin(), order.end(), slot);
         if (it != order.end()) order.erase(it);
-        if (schema->uniqueName) byName.remove(folded(nameOf(slot)), slot);
+        rankValid = false;
+        if (schema->uniqueName) byName.remove(slot);
+    }
+
+    // Puts the stored rows not yet in `order` in their places: a few by searching, many by
+    // sorting the whole table anew from the names' keys.
+    void placeUnplaced() {
+        if (unplaced.empty()) return;
+        const size_t from = size_t(*std::min_element(unplaced.begin(), unplaced.end()));
+        if (passesValid) {
+            // The new slots follow every other, so the filter looks at them alone.
+            passes.resize(slots(), 0);
+            if (filter.isEmpty())
+                std::fill(passes.begin() + ptrdiff_t(from), passes.end(), uint8_t(1));
+            else
+                filter.evaluate(columnValues(from), slots() - from, passes.data() + from);
+        }
+        const size_t n = order.size(), k = unplaced.size();
+        const bool search = !schema->sortedByName || k * size_t(std::bit_width(n + 1)) * 8 <= n;
+        if (search) {
+            std::sort(unplaced.begin(), unplaced.end(), [&](int a, int b) { return before(a, b); });
+            const auto middle = order.insert(order.end(), unplaced.begin(), unplaced.end());
+            std::inplace_merge(order.begin(), middle, order.end(), [&](int a, int b) { return before(a, b); });
+        } else {
+            order.insert(order.end(), unplaced.begin(), unplaced.end());
+            order = collation->sorted(order, text[0], rowid);
+        }
+        unplaced.clear();
+        rankValid = false;
     }
 
     void adopt(CatalogueRows&& rows) {
@@ -235,22 +403,43 @@ struct Table::Impl {
         text = std::move(rows.text);
         alive.assign(slots(), 1);
         passesValid = false;
-        byName.clear();
+        unplaced.clear();
+        visibleStale = false;
+        rankValid = false;
         order.resize(slots());
         std::iota(order.begin(), order.end(), 0);
+        // The names are sorted and indexed side by side.
+        std::exception_ptr indexFailure;
+        std::thread indexing;
+        auto index = [&] {
+            try {
+                if (schema->uniqueName) byName.build(text[0], alive);
+            } catch (...) {
+                indexFailure = std::current_exception();
+            }
+        };
+        if (schema->uniqueName && schema->sortedByName && slots() > kParallelFrom) {
+            try {
+                indexing = std::thread(index);
+            } catch (const std::system_error&) {}
+        }
         if (schema->sortedByName) {
-            // One sort key per name is much cheaper than collating at every comparison.
-            const std::vector<QCollatorSortKey> keys = collationKeys(collator, text[0]);
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-                const int c = keys[size_t(a)].compare(keys[size_t(b)]);
-                return c != 0 ? c < 0 : rowid[size_t(a)] < rowid[size_t(b)];
-            });
+            try {
+                // The index and the file's check go on meanwhile, each on a thread of its own.
+                order = rows.nameKeys.empty() ? collation->sorted(order, text[0], rowid)
+                                              : collation->sorted(std::move(rows.nameKeys), rowid, 2);
+            } catch (...) {
+                if (indexing.joinable()) indexing.join();
+                throw;
+            }
         }
-        if (schema->uniqueName) {
-            byName.reserve(qsizetype(slots()));
-            for (size_t s = 0; s < slots(); ++s) byName.insert(folded(text[0][s]), int(s));
-        }
+        if (indexing.joinable())
+            indexing.join();
+        else
+            index();
+        if (indexFailure) std::rethrow_exception(indexFailure);
         rowsDirty = true;
+        releaseFreedMemory();
     }
 
     [[noreturn]] void failNoColumn(QStringView name) const {
@@ -258,21 +447,88 @@ struct Table::Impl {
     }
 };
 
+namespace {
+int holdDepth = 0;
+std::vector<QPointer<Table>> holding;  // the tables whose signals wait for the hold to end
+}
+
 Table::Table() : d(std::make_unique<Impl>()) {}
 Table::~Table() = default;
+
+Table::SignalHold::SignalHold() { ++holdDepth; }
+
+Table::SignalHold::~SignalHold() {
+    if (--holdDepth > 0) return;
+    // A view that fails to follow must not end the program from a destructor; it follows at
+    // the table's next notification.
+    try {
+        flushHeldSignals();
+    } catch (...) {}
+}
+
+void Table::flushHeldSignals() {
+    const int depth = std::exchange(holdDepth, 0);
+    struct Restore {
+        int depth;
+        ~Restore() { holdDepth = depth; }
+    } restore{depth};
+    while (!holding.empty()) {
+        std::vector<QPointer<Table>> tables;
+        tables.swap(holding);
+        for (const QPointer<Table>& t : tables) {
+            if (!t) continue;
+            t->d->held = false;
+            t->notify();
+        }
+    }
+}
 
 std::unique_ptr<Table> Table::open(const QString& path, const TableSchema& schema) {
     std::unique_ptr<Table> t(new Table);
     t->d->schema = &schema;
-    t->d->collator.setCaseSensitivity(Qt::CaseInsensitive);
+    if (schema.sortedByName) t->d->collation = std::make_unique<NameCollation>();
     t->d->store = SqliteCatalogue::open(path, schema);
-    t->d->adopt(t->d->store->load());
+    t->d->adopt(t->d->store->load(t->d->collation.get()));
+    t->d->store->finishCheck();
     t->d->rebuildVisible();
     t->d->firstCurrent();
     t->d->rowsDirty = false;
     t->d->notifiedCurrent = t->d->current;
     t->d->notifiedSlot = t->d->currentIdentity();
     return t;
+}
+
+std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> Table::openPair(const QString& firstPath,
+                                                                          const TableSchema& first,
+                                                                          const QString& secondPath,
+                                                                          const TableSchema& second) {
+    std::unique_ptr<Table> a, b;
+    std::exception_ptr aFailure, bFailure;
+    QThread* home = QThread::currentThread();
+    auto openSecond = [&] {
+        try {
+            b = open(secondPath, second);
+            b->moveToThread(home);  // made on the worker, it lives where its opener does
+        } catch (...) {
+            bFailure = std::current_exception();
+        }
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(openSecond);
+    } catch (const std::system_error&) {}
+    try {
+        a = open(firstPath, first);
+    } catch (...) {
+        aFailure = std::current_exception();
+    }
+    if (worker.joinable())
+        worker.join();
+    else
+        openSecond();
+    if (aFailure) std::rethrow_exception(aFailure);
+    if (bFailure) std::rethrow_exception(bFailure);
+    return {std::move(a), std::move(b)};
 }
 
 const TableSchema& Table::schema() const { return *d->schema; }
@@ -292,6 +548,14 @@ Field Table::FieldByName(QStringView name) {
 }
 
 void Table::notify() {
+    if (holdDepth > 0) {
+        if (!d->held) {
+            d->held = true;
+            holding.push_back(this);
+        }
+        return;
+    }
+    d->ensureVisible();
     const bool reset = d->rowsDirty;
     std::vector<int> changed;
     changed.swap(d->changedRows);
@@ -322,56 +586,62 @@ void Table::notify() {
 int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
     settle();
     if (rows.empty()) return 0;
-    QSet<QString> names;
-    for (CatalogueRow& row : rows) {
+    // The names of the rows among themselves: by folded hash, each name folded once.
+    std::unordered_multimap<uint32_t, size_t> names;
+    if (d->schema->uniqueName) names.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        CatalogueRow& row = rows[i];
         for (int c = 0; c < d->columns(); ++c) {
             const TableColumn& col = d->schema->columns[size_t(c)];
             if (col.text) row.text[size_t(c)] = CellFormat::cutToWidth(row.text[size_t(c)], col.width);
         }
         if (!d->schema->uniqueName) continue;
-        const QString key = folded(row.text[0]);
-        if (d->byName.contains(key) || names.contains(key))
-            throw Failure(QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2». Записи не сохранены.")
-                              .arg(fileName(), row.text[0]));
-        names.insert(key);
+        const QString& name = row.text[0];
+        const uint32_t hash = NameIndex::foldedHash(name);
+        bool twice = false;
+        for (auto [it, end] = names.equal_range(hash); it != end && !twice; ++it)
+            twice = NameIndex::sameFolded(rows[it->second].text[0], name);
+        if (twice || d->byName.contains(name)) failNamesUsed(fileName(), name);
+        names.emplace(hash, i);
     }
     int refused = -1;
-    const std::vector<int64_t> ids = d->store->insertMany(rows, refused);  // throws, leaving everything as it was
+    std::vector<int64_t> ids;
+    try {
+        ids = d->store->insertMany(rows, refused);  // throws, leaving everything as it was
+    } catch (const NameTaken& taken) {
+        failNamesUsed(fileName(), taken.wanted);  // another copy stored the name meanwhile
+    }
     ++d->revision;
 
-    const int currentSlot = d->currentIdentity();
-    std::vector<int> added;
-    added.reserve(rows.size());
+    if (d->schema->uniqueName) d->byName.reserve(d->slots() + rows.size());
     for (size_t i = 0; i < ids.size(); ++i) {
         const int slot = int(d->slots());
         d->rowid.push_back(ids[i]);
         for (int c = 0; c < d->columns(); ++c) {
             if (d->schema->columns[size_t(c)].text)
-                d->text[size_t(c)].push_back(std::move(rows[i].text[size_t(c)]));
+                d->text[size_t(c)].push_back(rows[i].text[size_t(c)]);
             else
                 d->num[size_t(c)].push_back(rows[i].num[size_t(c)]);
         }
         d->alive.push_back(1);
-        if (d->schema->uniqueName) d->byName.insert(folded(d->nameOf(slot)), slot);
-        added.push_back(slot);
+        if (d->schema->uniqueName) d->byName.insert(slot);
+        d->unplaced.push_back(slot);
     }
-    // Sorting the new rows by key and merging them in costs far less than placing each alone.
-    if (d->schema->sortedByName) {
-        std::vector<QString> names;
-        names.reserve(added.size());
-        for (int slot : added) names.push_back(d->nameOf(slot));
-        const std::vector<QCollatorSortKey> keys = collationKeys(d->collator, names);
-        std::vector<size_t> byKey(added.size());
-        std::iota(byKey.begin(), byKey.end(), size_t(0));
-        std::stable_sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
-        std::vector<int> sorted;
-        sorted.reserve(added.size());
-        for (size_t k : byKey) sorted.push_back(added[k]);
-        added.swap(sorted);
+    if (!d->bulk) placeAppended();
+    if (refused >= 0) {
+        const QString message =
+            QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(fileName(), rows[size_t(refused)].text[0]);
+        if (!refusal) throw Failure(message);
+        *refusal = message;
     }
-    const auto middle = d->order.insert(d->order.end(), added.begin(), added.end());
-    std::inplace_merge(d->order.begin(), middle, d->order.end(), [&](int a, int b) { return d->before(a, b); });
-    d->passesValid = false;
+    return int(ids.size());
+}
+
+void Table::placeAppended() {
+    if (d->unplaced.empty()) return;
+    d->ensureVisible();
+    const int currentSlot = d->currentIdentity();
+    d->placeUnplaced();
     d->rebuildVisible();
     if (currentSlot >= 0)
         d->makeCurrentAt(currentSlot);
@@ -379,13 +649,21 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
         d->firstCurrent();
     d->currentDirty = true;
     notify();
-    if (refused >= 0) {
-        const QString message =
-            QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(fileName(), rows[size_t(refused)].text[0]);
-        if (!refusal) throw Failure(message);
-        *refusal = message;
-    }
-    return int(added.size());
+}
+
+Table::BulkAppend::BulkAppend(Table& table) : table_(&table) { table.d->bulk = true; }
+
+Table::BulkAppend::~BulkAppend() {
+    // finish() failing here (memory) leaves the rows stored but unplaced until the next read.
+    try {
+        finish();
+    } catch (...) {}
+}
+
+void Table::BulkAppend::finish() {
+    if (!table_ || !table_->d->bulk) return;
+    table_->d->bulk = false;
+    table_->placeAppended();
 }
 
 // --- filter ---------------------------------------------------------------------------------
@@ -401,19 +679,20 @@ void Table::setFilter(const QString& text) {
         d->filterText = text;
         d->filter = std::move(compiled);
         d->passesValid = false;
-        if (d->filtered) d->rebuildVisible();
+        if (d->filtered) d->refilter();
+    } else if (d->filtered) {
+        d->firstCurrent();
     }
-    if (d->filtered) d->firstCurrent();
     notify();
 }
 
 QString Table::filter() const { return d->filterText; }
+uint64_t Table::filterEvaluations() const { return d->evaluations; }
 
 void Table::setFiltered(bool on) {
     settle();
     d->filtered = on;
-    d->rebuildVisible();
-    d->firstCurrent();
+    d->refilter();
     notify();
 }
 
@@ -423,6 +702,7 @@ bool Table::filtered() const { return d->filtered; }
 
 void Table::Insert() {
     settle();
+    d->ensureVisible();
     d->slotBeforeInsert = d->slotOf(d->current);
     d->pending = d->blankRow();
     d->written = false;
@@ -453,36 +733,45 @@ void Table::Post() {
     const bool inserting = d->state == TableState::Insert;
     if (d->schema->uniqueName) {
         const QString& name = row.text[0];
-        for (int slot : d->byName.values(folded(name)))
-            if (inserting || slot != d->editSlot)
-                throw Failure(
-                    QStringLiteral("В каталоге \"%1\" уже есть запись с именем «%2» (%3). Запись не сохранена: "
-                                   "измените имя.")
-                        .arg(fileName(), name, d->nameOf(slot)));
+        for (int slot : d->byName.values(name))
+            if (inserting || slot != d->editSlot) failNameUsed(fileName(), name, d->nameOf(slot));
     }
 
     int slot;
     if (inserting) {
-        const int64_t id = d->store->insert(row);  // throws, leaving everything as it was
+        int64_t id = 0;
+        try {
+            id = d->store->insert(row);  // throws, leaving everything as it was
+        } catch (const NameTaken& taken) {
+            failNameUsed(fileName(), taken.wanted, taken.stored);  // another copy stored the name meanwhile
+        }
         slot = d->addSlot(id, row);
     } else {
         slot = d->editSlot;
         const QString oldName = d->nameOf(slot);
-        d->store->update(d->rowid[size_t(slot)], oldName, row);
+        CatalogueRow stored;
+        try {
+            // Only the cells changed since Edit are written; the others come back as the file
+            // holds them, with whatever another copy changed there.
+            stored = d->store->update(d->rowid[size_t(slot)], d->rowOf(slot), row);
+        } catch (const NameTaken& taken) {
+            failNameUsed(fileName(), taken.wanted, taken.stored);
+        }
         const bool moved = d->schema->sortedByName && row.text[0] != oldName;
-        if (d->schema->uniqueName) d->byName.remove(folded(oldName), slot);
+        if (d->schema->uniqueName) d->byName.remove(slot);
         if (moved) d->order.erase(std::find(d->order.begin(), d->order.end(), slot));
+        if (moved) d->rankValid = false;
         for (int c = 0; c < d->columns(); ++c) {
             if (d->schema->columns[size_t(c)].text)
-                d->text[size_t(c)][size_t(slot)] = row.text[size_t(c)];
+                d->text[size_t(c)][size_t(slot)] = stored.text[size_t(c)];
             else
-                d->num[size_t(c)][size_t(slot)] = row.num[size_t(c)];
+                d->num[size_t(c)][size_t(slot)] = stored.num[size_t(c)];
         }
         if (moved)
             d->order.insert(
                 std::upper_bound(d->order.begin(), d->order.end(), slot, [&](int a, int b) { return d->before(a, b); }),
                 slot);
-        if (d->schema->uniqueName) d->byName.insert(folded(d->nameOf(slot)), slot);
+        if (d->schema->uniqueName) d->byName.insert(slot);
         if (d->passesValid) d->passes[size_t(slot)] = d->slotPasses(slot);
     }
     ++d->revision;
@@ -500,6 +789,7 @@ void Table::Post() {
 
 void Table::Cancel() {
     if (d->state == TableState::Browse) return;
+    d->ensureVisible();
     if (d->state == TableState::Insert) {
         d->state = TableState::Browse;
         d->rowsDirty = true;
@@ -553,7 +843,7 @@ void Table::Refresh() {
     const int oldSlot = d->slotOf(d->current);
     const int64_t oldRowid = oldSlot >= 0 ? d->rowid[size_t(oldSlot)] : -1;
     const int place = d->current;
-    d->adopt(d->store->load());
+    d->adopt(d->store->load(d->collation.get()));
     d->visible.clear();
     d->rebuildVisible();
     d->rowsDirty = true;
@@ -584,24 +874,36 @@ bool Table::Locate(QStringView column, const QVariant& value) {
     const TableColumn& col = d->schema->columns[size_t(c)];
     if (col.text) {
         const QString wanted = value.isNull() ? QString() : value.toString();
-        if (c == 0 && d->schema->uniqueName) return d->byName.contains(folded(wanted));
-        const auto& texts = d->text[size_t(c)];
-        for (int s : d->order)
-            if (texts[size_t(s)].compare(wanted, Qt::CaseInsensitive) == 0) return true;
+        if (c == 0 && d->schema->uniqueName) return d->byName.contains(wanted);
+        const TextColumn& texts = d->text[size_t(c)];
+        for (size_t s = 0; s < d->slots(); ++s)
+            if (d->alive[s] && texts.view(s).compare(wanted, Qt::CaseInsensitive) == 0) return true;
         return false;
     }
-    const auto& nums = d->num[size_t(c)];
+    const NumberColumn& nums = d->num[size_t(c)];
     if (value.isNull()) {
-        for (int s : d->order)
-            if (std::isnan(nums[size_t(s)])) return true;
+        for (size_t s = 0; s < d->slots(); ++s)
+            if (d->alive[s] && std::isnan(nums.at(s))) return true;
         return false;
     }
     bool ok = false;
     const double wanted = value.toDouble(&ok);
     if (!ok) return false;
-    for (int s : d->order)
-        if (nums[size_t(s)] == wanted) return true;
+    for (size_t s = 0; s < d->slots(); ++s)
+        if (d->alive[s] && nums.at(s) == wanted) return true;
     return false;
+}
+
+std::optional<CatalogueRow> Table::rowByName(QStringView name) const {
+    if (d->schema->uniqueName) {
+        const std::vector<int> slots = d->byName.values(name);
+        if (slots.empty()) return std::nullopt;
+        return d->rowOf(slots.front());
+    }
+    const TextColumn& names = d->text[0];
+    for (int s : d->order)
+        if (names.view(size_t(s)).compare(name, Qt::CaseInsensitive) == 0) return d->rowOf(s);
+    return std::nullopt;
 }
 
 void Table::First() { setCurrentRow(0); }
@@ -635,6 +937,7 @@ void Table::setCurrentRow(int row) {
 
 TableRows Table::copyRows(bool visibleOnly) const {
     TableRows r;
+    if (visibleOnly) d->ensureVisible();  // the visible rows may be laid out only when asked for
     const std::vector<int>& rows = visibleOnly ? d->visible : d->order;
     r.rows = rows;
     r.places.reserve(rows.size());
@@ -693,8 +996,15 @@ void Table::setCellFromText(int row, int column, const QString& text) {
                               .arg(text, col.name));
         value = *parsed;
     }
+    if (row < 0 || row >= d->visibleCount())
+        throw Failure(QStringLiteral("В каталоге \"%1\" нет такой записи: значение не записано.").arg(fileName()));
+    // Settling a pending row on the way may move the rows; the value goes to the row it was
+    // typed into, wherever that now stands, and is never lost without a word.
+    const int target = d->state == TableState::Insert && d->isPending(row) ? kPendingNewRow : d->slotOf(row);
     setCurrentRow(row);
-    if (d->current != row) return;  // settling refused or moved the row
+    if (d->currentIdentity() != target)
+        throw Failure(
+            QStringLiteral("Запись каталога \"%1\" больше не показана: значение не записано.").arg(fileName()));
     Edit();
     Field f(this, column);
     if (col.text)

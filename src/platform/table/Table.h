@@ -1,10 +1,15 @@
 #pragma once
+#include "platform/table/NumberColumn.h"
+#include "platform/table/TextColumn.h"
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // The catalogue store: one table of an SQLite catalogue file read into memory, with a cursor
@@ -12,7 +17,10 @@
 //
 // Rows are read at open and at Refresh(). Every write is one SQLite transaction, and the rows in
 // memory change only after the commit succeeded: a failed write leaves the file and the rows as
-// they were and the pending row pending. Every failure throws Failure with a Russian message.
+// they were and the pending row pending. Another running copy may share the file: a stored row
+// writes only the cells changed since Edit, names stay unique in the file whatever the other
+// copy stored, and a write the file would extend to other rows (a trigger) is refused. Every
+// failure throws Failure with a Russian message.
 //
 // "Visible rows" are the rows the filter lets through (all rows while filtering is off), in the
 // table's order, followed by the pending new row while one is being inserted.
@@ -38,14 +46,14 @@ struct TableSchema {
 enum class TableState { Browse, Edit, Insert };
 
 // A copy of rows for work away from the table (another thread). The columns are copied whole,
-// as the table keeps them: num[c] for a number column (NaN for a blank), text[c] for a text
-// column, each indexed by a row's slot. `rows` lists the slots of the rows copied, in the
-// table's order, and `places` gives each one's place among all rows in that order.
+// as the table keeps them (num[c] for a number column, text[c] for a text column, each read by a
+// row's slot); `rows` lists the slots of the rows copied, in the table's order, and `places`
+// gives each one's place among all rows in that order.
 struct TableRows {
     std::vector<int> rows;
     std::vector<int> places;
-    std::vector<std::vector<double>> num;
-    std::vector<std::vector<QString>> text;
+    std::vector<NumberColumn> num;
+    std::vector<TextColumn> text;
 };
 
 class Table;
@@ -75,6 +83,12 @@ public:
     // Fails with a message naming the file and the reason: missing, not SQLite, damaged (quick
     // check), or without the table or one of its columns.
     static std::unique_ptr<Table> open(const QString& path, const TableSchema& schema);
+    // Opens two tables side by side, the second on a thread of its own, and fails as opening
+    // the first and then the second would: with the first one's reason when both fail.
+    static std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> openPair(const QString& firstPath,
+                                                                              const TableSchema& first,
+                                                                              const QString& secondPath,
+                                                                              const TableSchema& second);
     ~Table() override;
 
     const TableSchema& schema() const;
@@ -91,6 +105,9 @@ public:
     // filtering on, makes the first passing row current, also when the text is unchanged.
     void setFilter(const QString& text);
     QString filter() const;
+    // How many times the filter has been evaluated over every row since the table was opened:
+    // what the benchmark compares with other ways of doing the same work.
+    uint64_t filterEvaluations() const;
     void setFiltered(bool on);  // settles, applies or lifts the filter, first visible row current
     bool filtered() const;
 
@@ -110,9 +127,41 @@ public:
     // instead. Returns how many rows were stored; the current row stays where it was.
     int appendRows(std::vector<CatalogueRow> rows, QString* refusal = nullptr);
 
+    // While one lives, appendRows stores its rows and knows their names (Locate finds them),
+    // but puts them in the table's order, and tells the views, only at finish(): a long
+    // import's batches then cost the same whatever the size of the table.
+    class BulkAppend {
+    public:
+        explicit BulkAppend(Table& table);
+        ~BulkAppend();
+        BulkAppend(const BulkAppend&) = delete;
+        BulkAppend& operator=(const BulkAppend&) = delete;
+        void finish();
+
+    private:
+        QPointer<Table> table_;
+    };
+
+    // While one lives, every table holds back its signals; when the outermost ends, each table
+    // that changed meanwhile tells its views once what changed in all. A long cascade of
+    // changes then lays out its lists once. flushHeldSignals() lets them out at once: before a
+    // box shows the window, so that it shows the window as it is.
+    class SignalHold {
+    public:
+        SignalHold();
+        ~SignalHold();
+        SignalHold(const SignalHold&) = delete;
+        SignalHold& operator=(const SignalHold&) = delete;
+    };
+    static void flushHeldSignals();
+
     // Whether any row (whatever the filter) has `value` in `column`, text compared without regard
     // to letter case. O(1) for the item table's Name.
     bool Locate(QStringView column, const QVariant& value);
+    // The stored values of the row Locate finds by Name (the first in the table's order, letter
+    // case aside, whatever the filter); none when there is none. Moves and settles nothing, so
+    // a build can be read while the lists keep their rows.
+    std::optional<CatalogueRow> rowByName(QStringView name) const;
 
     void First();
     void MoveBy(int n);
@@ -133,8 +182,9 @@ public:
     void setCurrentRow(int row);                     // settles first when the row changes
     QVariant cell(int row, int column) const;        // double, QString or null QVariant
     QString displayText(int row, int column) const;  // as shown in grids and labels
-    // Writes one cell as a grid does: opens `row` for change first (making it current).
-    // Numbers are parsed from text in the system's locale; a text that is no number: Failure.
+    // Writes one cell as a grid does: opens `row` for change first (making it current), storing
+    // a pending row on the way. Numbers are parsed from text in the system's locale; a text that
+    // is no number, or a row that is gone, is a Failure: a value is never dropped without one.
     void setCellFromText(int row, int column, const QString& text);
 
 Q_SIGNALS:
@@ -145,7 +195,8 @@ Q_SIGNALS:
 
 private:
     Table();
-    void notify();  // emits what the last operation changed
+    void notify();         // emits what the last operation changed
+    void placeAppended();  // the rows appendRows stored, into the table's order
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class Field;

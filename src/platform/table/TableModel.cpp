@@ -3,19 +3,37 @@
 #include "platform/table/Table.h"
 #include <exception>
 
-TableModel::TableModel(Table* table, std::vector<int> columns, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)) {
+TableModel::TableModel(Table* table, std::vector<int> columns, QObject* parent, bool following)
+    : QAbstractTableModel(parent),
+      table_(table),
+      columns_(std::move(columns)),
+      following_(following),
+      stale_(!following) {
     for (int c : columns_)
         headers_ << (c >= 0 && c < table->columnCount() ? table->schema().columns[size_t(c)].name : QString());
-    rows_ = table->RecordCount();
+    rows_ = following ? table->RecordCount() : 0;
     connect(table, &Table::rowsReset, this, &TableModel::tableReset);
     connect(table, &Table::rowChanged, this, &TableModel::tableRowChanged);
     connect(table, &Table::currentChanged, this, &TableModel::markCurrent);
     connect(table, &Table::stateChanged, this, &TableModel::markCurrent);
-    marked_ = table->currentRow();
+    marked_ = following ? table->currentRow() : -1;
+}
+
+bool TableModel::setFollowing(bool on) {
+    if (on == following_) return false;
+    following_ = on;
+    if (!on) return false;
+    if (stale_) {
+        stale_ = false;
+        tableReset();
+        return true;
+    }
+    markCurrent();
+    return false;
 }
 
 void TableModel::markCurrent() {
+    if (!following_) return;
     const int now = table_ ? table_->currentRow() : -1;
     const int old = marked_;
     marked_ = now;
@@ -33,6 +51,10 @@ void TableModel::setHeaders(const QStringList& titles) {
 }
 
 void TableModel::tableReset() {
+    if (!following_) {
+        stale_ = true;
+        return;
+    }
     beginResetModel();
     rows_ = table_ ? table_->RecordCount() : 0;
     marked_ = table_ ? table_->currentRow() : -1;
@@ -40,7 +62,8 @@ void TableModel::tableReset() {
 }
 
 void TableModel::tableRowChanged(int row) {
-    if (row < 0 || row >= rows_ || columns_.empty()) return;
+    // A model that does not follow is not shown; once shown, its view asks for every cell anew.
+    if (!following_ || row < 0 || row >= rows_ || columns_.empty()) return;
     Q_EMIT dataChanged(index(row, 0), index(row, int(columns_.size()) - 1), {Qt::DisplayRole, Qt::EditRole});
 }
 

@@ -14,12 +14,19 @@ class Table;
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    TableModel(Table* table, std::vector<int> columns, QObject* parent = nullptr);
+    TableModel(Table* table, std::vector<int> columns, QObject* parent = nullptr, bool following = true);
 
     Table* table() const { return table_; }
     int tableColumn(int modelColumn) const;
     void setHeaders(const QStringList& titles);  // defaults to the column names
     void setEditable(bool on) { editable_ = on; }
+    // A view that is not shown need not follow every change of its table: while the model does
+    // not follow, it shows what it showed and only notes that the table changed; following
+    // again, it catches up with one reset if the rows changed meanwhile. A model made not
+    // following shows no rows until it follows.
+    // Returns whether following again took a reset.
+    bool setFollowing(bool on);
+    bool following() const { return following_; }
 
     // Views of 100,000 rows ask for every index while laying out: no virtual calls for that.
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override {
@@ -46,5 +53,7 @@ private:
     QStringList headers_;
     int rows_ = 0;  // the count the views know, changed only inside reset notifications
     bool editable_ = true;
-    int marked_ = -1;  // the row whose header shows the indicator
+    bool following_ = true;
+    bool stale_ = false;  // the rows changed while the model did not follow
+    int marked_ = -1;     // the row whose header shows the indicator
 };

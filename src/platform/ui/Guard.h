@@ -14,3 +14,19 @@ bool guarded(QWidget* parent, F&& f) {
     return runGuarded(
         parent, [](void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(); }, &f);
 }
+
+// Every user event reaches the program through a guarded body, so the outermost one (a guarded
+// body that runs while no other does) is one action of the player together with everything the
+// program does because of it. An observer is told when such an action starts and when it has
+// ended, its error box included.
+class GuardObserver {
+public:
+    virtual void actionStarted() noexcept = 0;
+    virtual void actionEnded() noexcept = 0;
+
+protected:
+    ~GuardObserver() = default;
+};
+
+void addGuardObserver(GuardObserver* observer);
+void removeGuardObserver(GuardObserver* observer);

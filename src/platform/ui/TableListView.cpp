@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 
 TableListView::TableListView(Table* table, QWidget* parent)
-    : QListView(parent), table_(table), model_(new TableModel(table, {table->FieldByName(u"Name").column()}, this)) {
+    : UniformListView(parent),
+      table_(table),
+      model_(new TableModel(table, {table->FieldByName(u"Name").column()}, this)) {
     model_->setEditable(false);
     setModel(model_);
     setUniformItemSizes(true);
@@ -49,13 +51,13 @@ void TableListView::userMoved(const QModelIndex& current) {
 void TableListView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QModelIndex before = currentIndex();
-    QListView::mousePressEvent(event);
+    UniformListView::mousePressEvent(event);
     followTable();
     const QModelIndex at = indexAt(event->position().toPoint());
     if (at.isValid() && at == before && at == currentIndex()) guarded(this, [&] { Q_EMIT rowChosen(); });
 }
 
 void TableListView::keyPressEvent(QKeyEvent* event) {
-    QListView::keyPressEvent(event);
+    UniformListView::keyPressEvent(event);
     followTable();
 }

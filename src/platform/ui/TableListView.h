@@ -1,5 +1,5 @@
 #pragma once
-#include <QListView>
+#include "platform/ui/UniformListView.h"
 #include <QPointer>
 
 class Table;
@@ -8,7 +8,7 @@ class TableModel;
 // A list of the Name column of a table's visible rows whose selection always sits on the
 // table's current row. When the user picks a row with the mouse or the keyboard it makes that
 // row current and emits rowChosen(); moving the current row from the program emits nothing.
-class TableListView : public QListView {
+class TableListView : public UniformListView {
     Q_OBJECT
 public:
     TableListView(Table* table, QWidget* parent);

@@ -7,6 +7,13 @@
 #include <QStylePainter>
 #include <algorithm>
 
+namespace {
+int pressesSoFar = 0;
+int pressHeld = 0;
+}
+
+int UpDown::heldPress() { return pressHeld; }
+
 UpDown::UpDown(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     connect(&repeat_, &QTimer::timeout, this, &UpDown::repeatStep);
@@ -45,6 +52,7 @@ void UpDown::stepHeld() {
 void UpDown::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     heldDirection_ = e->position().y() < height() / 2.0 ? 1 : -1;
+    pressHeld = pressesSoFar = pressesSoFar % 1000000 + 1;
     update();
     stepHeld();
     if (heldDirection_ != 0) repeat_.start(400);
@@ -57,6 +65,7 @@ void UpDown::mouseReleaseEvent(QMouseEvent* e) {
 void UpDown::endHold() {
     if (heldDirection_ == 0 && !repeat_.isActive()) return;
     heldDirection_ = 0;
+    pressHeld = 0;
     repeat_.stop();
     update();
 }

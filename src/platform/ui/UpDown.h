@@ -18,6 +18,10 @@ public:
     // One step as if the arrow were clicked: +1 up, -1 down.
     void step(int direction);
 
+    // While a spinner is held down, the number of that press (each press has its own); 0 when
+    // none is held. The steps of one press are one action of the player.
+    static int heldPress();
+
 Q_SIGNALS:
     void stepped(int direction);
 

@@ -1,13 +1,14 @@
 #include "platform/Failure.h"
 #include "platform/ini/IniFile.h"
 #include "support/Immutable.h"
+#include "support/TmpfsMount.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <functional>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,25 +45,6 @@ QString failureOf(const std::function<void()>& action) {
     }
     return {};
 }
-
-// A small tmpfs mounted over a folder for the length of a test; needs CAP_SYS_ADMIN.
-class TmpfsMount {
-public:
-    TmpfsMount(const QString& folder, const QByteArray& options) : folder_(QFile::encodeName(folder)) {
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~TmpfsMount() {
-        if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    bool remountReadOnly() {
-        return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    QByteArray folder_;
-    bool mounted_ = false;
-};
 
 const QByteArray sample =
     "; presets\r\n"
@@ -263,6 +245,97 @@ private Q_SLOTS:
         QVERIFY(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden) == QStringList{u"sl.ini"_s});
     }
 
+    // A byte order mark makes the file UTF-8; lines may end in a lone CR. Both read as any other
+    // file, and a write keeps the mark, the encoding and the line ends.
+    void otherEncodingAndLineEnds_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray bom = "\xEF\xBB\xBF"_ba;
+        const QByteArray voin8 = u"Воин"_s.toUtf8(), mag8 = u"Маг"_s.toUtf8(), luchnik8 = u"Лучник"_s.toUtf8();
+        const QByteArray luchnik = "\xCB\xF3\xF7\xED\xE8\xEA"_ba;
+        QTest::newRow("UTF-8 with its mark") << bom + "[" + voin8 + "]\r\nTitul=12\r\nS=5\r\n[" + mag8 + "]\r\nS=3\r\n"
+                                             << bom + "[" + voin8 + "]\r\nTitul=30\r\nS=5\r\nl=2\r\n[" + mag8 +
+                                                    "]\r\nS=3\r\n[" + luchnik8 + "]\r\nS=1\r\n";
+        QTest::newRow("UTF-8, a character cut short at a line's end")
+            << bom + "\xF0\r\n[" + voin8 + "]\r\nTitul=12\r\nS=5\r\n[" + mag8 + "]\r\nS=3\r\n"
+            << bom + "\xF0\r\n[" + voin8 + "]\r\nTitul=30\r\nS=5\r\nl=2\r\n[" + mag8 + "]\r\nS=3\r\n[" + luchnik8 +
+                   "]\r\nS=1\r\n";
+        QTest::newRow("CR alone") << "[" + voin + "]\rTitul=12\rS=5\r[" + mag + "]\rS=3\r"
+                                  << "[" + voin + "]\rTitul=30\rS=5\rl=2\r[" + mag + "]\rS=3\r[" + luchnik + "]\rS=1\r";
+        QTest::newRow("mark and CR alone, no final break")
+            << bom + "[" + voin8 + "]\rTitul=12\rS=5\r[" + mag8 + "]\rS=3"
+            << bom + "[" + voin8 + "]\rTitul=30\rS=5\rl=2\r[" + mag8 + "]\rS=3\r[" + luchnik8 + "]\rS=1\r";
+    }
+    void otherEncodingAndLineEnds() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        writeBytes(iniPath(), before);
+        IniFile ini(iniPath());
+        QCOMPARE(ini.ReadSections(), (QStringList{u"Воин"_s, u"Маг"_s}));
+        QCOMPARE(ini.ReadInteger(u"воин"_s, u"Titul"_s, 0), 12);
+        QCOMPARE(ini.ReadInteger(u"Воин"_s, u"S"_s, 0), 5);
+        QCOMPARE(ini.ReadString(u"МАГ"_s, u"S"_s, u"-"_s), u"3"_s);
+        ini.WriteIntegers(u"Воин"_s, {{u"Titul"_s, 30}, {u"l"_s, 2}});
+        ini.WriteIntegers(u"Лучник"_s, {{u"S"_s, 1}});
+        QCOMPARE(readBytes(iniPath()), after);
+        QCOMPARE(ini.ReadSections(), (QStringList{u"Воин"_s, u"Маг"_s, u"Лучник"_s}));
+        ini.EraseSection(u"Маг"_s);
+        QCOMPARE(ini.ReadSections(), (QStringList{u"Воин"_s, u"Лучник"_s}));
+        QVERIFY(readBytes(iniPath()).startsWith(before.first(3)));
+    }
+
+    // Several keys go in with one replacement: a write refused part way leaves none of them.
+    void severalKeysAllOrNone() {
+        writeBytes(iniPath(), sample);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(sample.size() + 20);  // room for a key or two, not for ten
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &tight) == 0);
+        std::vector<std::pair<QString, int32_t>> keys;
+        for (const char* key : {"Titul", "Stepen", "S", "l", "Mt", "Vn", "Z", "Vz", "Vd", "O"})
+            keys.emplace_back(QString::fromLatin1(key), 1);
+        const QString message = failureOf([&] { IniFile(iniPath()).WriteIntegers(u"Лучник"_s, keys); });
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY2(message.contains(u"Файл оставлен без изменений"_s), qPrintable(message));
+        QCOMPARE(readBytes(iniPath()), sample);
+        IniFile(iniPath()).WriteIntegers(u"Лучник"_s, keys);
+        QCOMPARE(
+            readBytes(iniPath()),
+            sample +
+                "[\xCB\xF3\xF7\xED\xE8\xEA]\r\nTitul=1\r\nStepen=1\r\nS=1\r\nl=1\r\nMt=1\r\nVn=1\r\nZ=1\r\nVz=1\r\nVd=1\r\nO=1\r\n"_ba);
+    }
+
+    // What a program killed before its rename left beside the file goes with the next write once
+    // it is old; anything else of a similar name stays.
+    void oldTemporariesAreRemoved() {
+        QTemporaryDir folder;
+        const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+        auto put = [&](const QString& name, bool old) {
+            writeBytes(folder.filePath(name), "[A]\r\n"_ba);
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (old) QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        };
+        for (const QString& name : {u"sl.ini.AbCdEf"_s, u"sl.ini.qWERTY"_s, u"sl.ini.xY12zw"_s}) put(name, true);
+        const QStringList kept{u"other.AbCdEf"_s,  u"sl.ini"_s,        u"sl.ini.AbC-Ef"_s, u"sl.ini.AbCdEfG"_s,
+                               u"sl.ini.BACKUP"_s, u"sl.ini.Backup"_s, u"sl.ini.FrEsHh"_s, u"sl.ini.backup"_s,
+                               u"sl.ini.dIrEcT"_s, u"sl.iniAAbCdEf"_s};
+        for (const QString& name : kept) {
+            if (name == u"sl.ini"_s) continue;
+            if (name == u"sl.ini.dIrEcT"_s)
+                QVERIFY(QDir(folder.path()).mkdir(name));
+            else
+                put(name, name != u"sl.ini.FrEsHh"_s);  // one that a running copy may still write
+        }
+        IniFile(folder.filePath(u"sl.ini"_s)).WriteInteger(u"A"_s, u"S"_s, 1);
+        QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, kept);
+    }
+
     void eraseSection_data() {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("section");
@@ -395,10 +468,15 @@ private Q_SLOTS:
                 QSKIP("cannot make a folder read-only here (root without mount rights)");
         }
         IniFile ini(path);
+        // A read-only disk is named as such, not blamed on the file or the folder.
+        const QString expected = tmpfs.mounted() ? u"диск доступен только для чтения"_s : u"только для чтения"_s;
         const QString saveMessage = failureOf([&] { ini.WriteInteger(u"Воин"_s, u"S"_s, 5); });
-        QVERIFY2(saveMessage.contains(u"только для чтения"_s), qPrintable(saveMessage));
+        QVERIFY2(saveMessage.contains(expected), qPrintable(saveMessage));
         const QString eraseMessage = failureOf([&] { ini.EraseSection(u"Воин"_s); });
-        QVERIFY2(eraseMessage.contains(u"только для чтения"_s), qPrintable(eraseMessage));
+        QVERIFY2(eraseMessage.contains(expected), qPrintable(eraseMessage));
+        const QString newFileMessage =
+            failureOf([&] { IniFile(folder + u"/new.ini"_s).WriteInteger(u"A"_s, u"S"_s, 1); });
+        QVERIFY2(newFileMessage.contains(expected), qPrintable(newFileMessage));
         QCOMPARE(readBytes(path), sample);
         QCOMPARE(ini.ReadSections(), (QStringList{u"Воин"_s, u"Маг"_s}));
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

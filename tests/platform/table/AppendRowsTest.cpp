@@ -5,6 +5,7 @@
 #include "platform/table/Table.h"
 #include "support/Fixture.h"
 #include <QCollator>
+#include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
 
@@ -84,24 +85,34 @@ private Q_SLOTS:
         QCOMPARE(names(*fresh), (QStringList{"Альфа", "Меч"}));
     }
 
-    // A trigger that changes other rows: the rows in memory are re-read at the next Refresh,
-    // though the file's change counter moves only for other connections.
-    void rowsATriggerChangedAreReadAgain() {
+    // Within a bulk append the rows are stored and their names known at once, but the table's
+    // order and its views change once, at the end, as one append would change them.
+    void bulkAppendPlacesRowsAtTheEnd() {
         QTemporaryDir dir;
         const QString path = dir.filePath("Shmot.db");
-        runSql(path,
-               itemSchemaSql() + itemRow("Меч", {{"Tip", 4}}) +
-                   "CREATE TRIGGER dropSword AFTER INSERT ON Shmot BEGIN DELETE FROM Shmot WHERE Name = 'Меч'; END;");
+        runSql(path, itemSchemaSql() + itemRow("Ель", {{"Tip", 1}}) + itemRow("ж", {{"Tip", 2}}));
         auto t = Table::open(path, TableSchema::items());
-        t->setFiltered(false);
-        t->Insert();
-        t->FieldByName(u"Name").setString("Щит");
-        t->Post();
-        t->Refresh();
-        QCOMPARE(names(*t), QStringList{"Щит"});
-        QCOMPARE(t->appendRows({item("Альфа", 1)}), 1);
-        t->Refresh();
-        QCOMPARE(names(*t), (QStringList{"Альфа", "Щит"}));
+        t->setFilter("Tip=1 or Tip=2");
+        t->setCurrentRow(1);  // "ж"
+        QSignalSpy reset(t.get(), &Table::rowsReset);
+        {
+            Table::BulkAppend bulk(*t);
+            QCOMPARE(t->appendRows({item("ёж", 2), item("Б", 9)}), 2);
+            QCOMPARE(t->appendRows({item("а", 1)}), 1);
+            QVERIFY(t->Locate(u"Name", "ЁЖ"));
+            QVERIFY(t->Locate(u"Name", "б"));
+            QVERIFY_THROWS_EXCEPTION(Failure, t->appendRows({item("А", 1)}));
+            QCOMPARE(names(*t), (QStringList{"Ель", "ж"}));
+            QCOMPARE(reset.count(), 0);
+            bulk.finish();
+            QCOMPARE(reset.count(), 1);
+            QCOMPARE(t->appendRows({item("Zeta", 1)}), 1);  // after finish, placed at once
+        }
+        QCOMPARE(names(*t), (QStringList{"а", "ёж", "Ель", "ж", "Zeta"}));
+        QCOMPARE(t->FieldByName(u"Name").AsString(), QString("ж"));
+        auto fresh = Table::open(path, TableSchema::items());
+        fresh->setFilter("Tip=1 or Tip=2");
+        QCOMPARE(names(*fresh), names(*t));
     }
 
     // Batches this large are keyed on several threads: the order must still be the collator's,

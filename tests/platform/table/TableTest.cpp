@@ -2,6 +2,7 @@
 #include "platform/Failure.h"
 #include "platform/table/Table.h"
 #include "support/Immutable.h"
+#include "support/TmpfsMount.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -406,6 +407,80 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 2);
     }
 
+    // The visible rows are the table's order thinned by the filter, whether few or most pass,
+    // also after rows were added, renamed and deleted.
+    void visibleRowsKeepTheOrder() {
+        QStringList rows;
+        for (int i = 0; i < 3000; ++i)
+            rows << insert(QStringLiteral("Shmot"), QStringLiteral("%1 вещь").arg((i * 7919) % 3000),
+                           {{"Tip", double(1 + i % 10)}, {"TrS", double(i % 100)}});
+        auto t = openItems(rows);
+        t->Insert();
+        t->FieldByName(u"Name").setString(QStringLiteral("0 новая"));
+        t->FieldByName(u"TrS").setInteger(3);
+        t->Post();
+        t->setFiltered(false);
+        QVERIFY(t->Locate(u"Name", QStringLiteral("1 вещь")));
+        t->First();
+        t->Delete();
+        const QStringList all = names(*t);
+        QStringList trs;
+        for (int r = 0; r < t->RecordCount(); ++r) trs << t->displayText(r, t->columnIndex(u"TrS"));
+        t->setFiltered(true);
+        for (int limit : {0, 1, 30, 60, 99}) {
+            t->setFilter(QStringLiteral("TrS<=%1").arg(limit));
+            QStringList expected;
+            for (qsizetype i = 0; i < all.size(); ++i)
+                if (trs[i].toInt() <= limit) expected << all[i];
+            QCOMPARE(names(*t), expected);
+        }
+    }
+
+    // Under a signal hold a cascade may set the filter many times: each time the first passing
+    // row is current and readable at once, yet the rows are worked out and the views told once,
+    // when the hold ends, and not at all when they came out as before.
+    void heldSignalsTellOnceWhatChanged() {
+        QStringList rows;
+        for (int i = 0; i < 600; ++i)
+            rows << insert(QStringLiteral("Shmot"), QStringLiteral("item %1").arg(i, 3, 10, QLatin1Char('0')),
+                           {{"Tip", double(i % 3)}, {"TrS", double(i)}});
+        auto t = openItems(rows);
+        QSignalSpy reset(t.get(), &Table::rowsReset), current(t.get(), &Table::currentChanged);
+        const uint64_t evaluations = t->filterEvaluations();
+        {
+            const Table::SignalHold hold;
+            for (int limit : {500, 400, 300}) {
+                t->setFilter(QStringLiteral("Tip=2 and TrS<%1").arg(limit));
+                QCOMPARE(t->currentRow(), 0);
+                QCOMPARE(t->FieldByName(u"Name").AsString(), QStringLiteral("item 002"));
+            }
+            const Table::SignalHold inner;
+            t->setFilter(QStringLiteral("TrS>598"));  // only "item 599"
+            QCOMPARE(t->FieldByName(u"Name").AsString(), QStringLiteral("item 599"));
+            QCOMPARE(reset.count(), 0);
+            QCOMPARE(current.count(), 0);
+        }
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(t->RecordCount(), 1);
+        QVERIFY2(t->filterEvaluations() - evaluations <= 1, "the rows were worked out for every filter");
+
+        // Other text, same rows: nothing to tell. Flushing lets held signals out at once.
+        const Table::SignalHold hold;
+        t->setFilter(QStringLiteral("TrS=599"));
+        Table::flushHeldSignals();
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(reset.count(), 1);
+        t->setFilter(QStringLiteral("Tip<0 and Tip>0"));  // nothing passes
+        QCOMPARE(t->currentRow(), -1);
+        QCOMPARE(t->FieldByName(u"TrS").AsInteger(), 0);
+        QCOMPARE(reset.count(), 1);
+        Table::flushHeldSignals();
+        QCOMPARE(reset.count(), 2);
+        QCOMPARE(current.count(), 2);
+        QCOMPARE(t->RecordCount(), 0);
+    }
+
     void refreshReadsOtherCopiesChanges() {
         auto t =
             openItems({insert(QStringLiteral("Shmot"), u8("b"), {}), insert(QStringLiteral("Shmot"), u8("d"), {})});
@@ -462,6 +537,31 @@ private Q_SLOTS:
         QCOMPARE(count(), u8("2"));
     }
 
+    // A row whose save another program's lock refused is stored on the way to the next edit; that
+    // edit lands in the row it was typed into even though storing the first row moved the rows,
+    // and is never dropped without a word.
+    void editAfterARefusedSaveIsKept() {
+        auto t = openItems(
+            {insert(QStringLiteral("Shmot"), u8("Амулет"), {}), insert(QStringLiteral("Shmot"), u8("Шлем"), {})});
+        t->setCurrentRow(1);
+        t->setCellFromText(1, t->columnIndex(u"Name"), u8("Ааа шлем"));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(items_.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(failureOf([&] { t->Post(); }).contains(u8("занят")));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        // Typed into "Амулет", the row shown first while the renamed one is pending.
+        t->setCellFromText(0, t->columnIndex(u"TrL"), u8("6"));
+        QCOMPARE(t->State(), TableState::Edit);
+        QCOMPARE(t->FieldByName(u"Name").AsString(), u8("Амулет"));
+        QCOMPARE(t->FieldByName(u"TrL").AsInteger(), 6);
+        t->Post();
+        QCOMPARE(query(items_, u8("SELECT Name, TrL FROM Shmot ORDER BY rowid")), u8("Амулет|6.0\nАаа шлем|NULL"));
+        QVERIFY(failureOf([&] { t->setCellFromText(5, 1, u8("1")); }).contains(u8("нет такой записи")));
+    }
+
     void writeProtected_data() {
         QTest::addColumn<bool>("folder");
         QTest::newRow("read-only file") << false;
@@ -492,6 +592,27 @@ private Q_SLOTS:
         }
         chmod(QFile::encodeName(scratch.path()).constData(), 0700);
         QCOMPARE(query(path, QStringLiteral("SELECT group_concat(Name) FROM Shmot")), u8("a,b"));
+    }
+
+    // A disk mounted read-only is named as the reason, not the file or its folder.
+    void readOnlyDisk() {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(folder));
+        TmpfsMount tmpfs(folder, "size=1m");
+        if (!tmpfs.mounted()) QSKIP("mounting a small tmpfs needs CAP_SYS_ADMIN");
+        const QString path = make(folder + QStringLiteral("/Shmot.db"), TableSchema::items(),
+                                  {insert(QStringLiteral("Shmot"), u8("a"), {})});
+        QVERIFY(tmpfs.remountReadOnly());
+        auto t = Table::open(path, TableSchema::items());
+        t->Insert();
+        t->FieldByName(u"Name").setString(u8("b"));
+        QString message = failureOf([&] { t->Post(); });
+        QVERIFY2(message.contains(u8("диск доступен только для чтения")), qPrintable(message));
+        t->Cancel();
+        message = failureOf([&] { t->Delete(); });
+        QVERIFY2(message.contains(u8("диск доступен только для чтения")), qPrintable(message));
+        QCOMPARE(names(*t), QStringList{u8("a")});
     }
 };
 
