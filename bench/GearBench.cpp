@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -207,10 +208,25 @@ int main(int argc, char** argv) {
 
     std::printf("%-18s %-26s %-15s %12s %7s %10s %4s\n", "catalogue", "character", "goal", "median ms", "items",
                 "nodes", "set");
-    auto run = [&](const char* name, const TableRows& rows, int repeats, double limitMs) {
-        const std::vector<GearCandidate> candidates = gearCandidates(rows, TableSchema::items());
+    // "--only=TEXT" runs the searches whose catalogue, character and goal, joined by spaces,
+    // contain TEXT, and skips the copy.
+    QString only;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--only=")) only = QString::fromUtf8(argv[i] + 7);
+    auto wanted = [&](const char* name, const Hero& h, const Goal& g) {
+        return only.isEmpty() || QStringLiteral("%1 %2 %3")
+                                     .arg(QString::fromUtf8(name), QString::fromUtf8(h.what), QString::fromUtf8(g.what))
+                                     .contains(only);
+    };
+    auto run = [&](const char* name, const std::function<TableRows()>& make, int repeats, double limitMs) {
+        bool any = false;
+        for (const Hero& h : heroes)
+            for (const Goal& g : goals) any |= wanted(name, h, g);
+        if (!any) return;
+        const std::vector<GearCandidate> candidates = gearCandidates(make(), TableSchema::items());
         for (const Hero& h : heroes)
             for (const Goal& g : goals) {
+                if (!wanted(name, h, g)) continue;
                 GearProblem p;
                 p.start.Titul = h.titul;
                 p.start.Stepen = h.stepen;
@@ -230,14 +246,20 @@ int main(int argc, char** argv) {
     };
     // "copy" as the argument times only the copy of the rows.
     const bool all = argc < 2 || QByteArray(argv[1]) != "copy";
-    if (all) run("sample", sample->copyRows(false), 21, 1000);
     const TableRows big = scattered(100000);
     if (all) {
-        run("10,000 like sample", lifelike(10000), 3, 10000);
-        run("100,000 like sample", lifelike(100000), 1, 30000);
-        run("10,000 scattered", scattered(10000), 3, 10000);
-        run("100,000 scattered", big, 1, 30000);
+        run(
+            "sample", [&] { return sample->copyRows(false); }, 21, 1000);
+        run(
+            "10,000 like sample", [] { return lifelike(10000); }, 3, 10000);
+        run(
+            "100,000 like sample", [] { return lifelike(100000); }, 1, 30000);
+        run(
+            "10,000 scattered", [] { return scattered(10000); }, 3, 10000);
+        run(
+            "100,000 scattered", [&] { return big; }, 1, 30000);
     }
+    if (!only.isEmpty()) return 0;
 
     // What the window does on its own thread before the search starts.
     std::vector<double> copy, read;

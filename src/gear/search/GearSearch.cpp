@@ -1,4 +1,5 @@
 #include "gear/search/GearSearch.h"
+#include "gear/search/GearImprove.h"
 #include "gear/search/GearModel.h"
 #include "gear/search/GearOrder.h"
 #include "rules/Requirements.h"
@@ -21,6 +22,8 @@ struct Line {
 
 // How far the first look goes.
 constexpr int64_t FirstLookNodes = 20000;
+// How many sets the improvement of the first set may try.
+constexpr int64_t ImproveWork = 200000;
 
 // The price of a stat in goal points is looked for in steps of 1/LagrangeScale, up to a bound
 // that keeps every product within 64 bits (any price gives a valid bound).
@@ -785,7 +788,7 @@ void Search::leaf() {
 }
 
 // A first set to measure against: items put on one by one, each time the one that adds most
-// among those that can go on now.
+// among those that can go on now, then improved a change or two at a time.
 void Search::greedyStart() {
     std::vector<int> used(size_t(groups_), 0);
     for (;;) {
@@ -817,6 +820,9 @@ void Search::greedyStart() {
         push(bestGroup, bestItem);
         ++used[size_t(bestGroup)];
     }
+    const std::vector<Chosen> better = improvedSet(m_, chosen_, ImproveWork);
+    while (!chosen_.empty()) pop();
+    for (const Chosen& c : better) push(c.group, c.item);
     if (!chosen_.empty()) leaf();
     while (!chosen_.empty()) pop();
 }

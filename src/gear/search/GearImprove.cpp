@@ -1,0 +1,173 @@
+#include "gear/search/GearImprove.h"
+#include <algorithm>
+
+namespace gear {
+namespace {
+
+class Improver {
+public:
+    Improver(const Model& m, const std::vector<Chosen>& set, int64_t work) : m_(m), work_(work) {
+        for (int k = 0; k < int(m.groups.size()); ++k) {
+            const Group& g = m.groups[size_t(k)];
+            // The empty slot comes after the items that add to the goal and before the others:
+            // it adds as much as an item that adds nothing, with one item fewer.
+            std::vector<int> options;
+            bool empty = false;
+            for (int i = 0; i < int(g.items.size()); ++i) {
+                if (!empty && g.items[size_t(i)].gain <= 0) {
+                    options.push_back(-1);
+                    empty = true;
+                }
+                options.push_back(i);
+            }
+            if (!empty) options.push_back(-1);
+            options_.push_back(std::move(options));
+            for (int j = 0; j < g.cap(); ++j) {
+                group_.push_back(k);
+                pick_.push_back(-1);
+            }
+        }
+        for (const Chosen& c : set)
+            for (size_t p = 0; p < pick_.size(); ++p)
+                if (group_[p] == c.group && pick_[p] == -1) {
+                    pick_[p] = c.item;
+                    break;
+                }
+        for (size_t p = 0; p < pick_.size(); ++p) {
+            goal_ += gainOf(p, pick_[p]);
+            count_ += pick_[p] >= 0;
+        }
+    }
+
+    std::vector<Chosen> run() {
+        while (tried_ < work_ && (changeOne() || changeTwo())) {}
+        std::vector<Chosen> set;
+        for (size_t p = 0; p < pick_.size(); ++p)
+            if (pick_[p] >= 0) set.push_back({group_[p], pick_[p]});
+        return set;
+    }
+
+private:
+    int64_t gainOf(size_t p, int option) const {
+        return option < 0 ? 0 : m_.groups[size_t(group_[p])].items[size_t(option)].gain;
+    }
+    bool better(int64_t goal, int count) const { return goal != goal_ ? goal > goal_ : count < count_; }
+
+    // Whether the set with the two slots changed can be put on, and if so takes it.
+    bool tryChange(size_t p, int a, size_t q, int b, int64_t goal, int count) {
+        ++tried_;
+        const int oldP = pick_[p], oldQ = pick_[q];
+        pick_[p] = a;
+        pick_[q] = b;
+        if (puttable()) {
+            goal_ = goal;
+            count_ = count;
+            return true;
+        }
+        pick_[q] = oldQ;
+        pick_[p] = oldP;
+        return false;
+    }
+
+    bool changeOne() {
+        for (size_t p = 0; p < pick_.size(); ++p) {
+            const int64_t rest = goal_ - gainOf(p, pick_[p]);
+            const int restCount = count_ - (pick_[p] >= 0);
+            for (int a : options_[size_t(group_[p])]) {
+                const int64_t goal = rest + gainOf(p, a);
+                if (goal < goal_ || tried_ >= work_) break;
+                if (a == pick_[p] || !better(goal, restCount + (a >= 0))) continue;
+                if (tryChange(p, a, p, a, goal, restCount + (a >= 0))) return true;
+            }
+        }
+        return false;
+    }
+
+    bool changeTwo() {
+        for (size_t p = 0; p < pick_.size(); ++p)
+            for (size_t q = p + 1; q < pick_.size(); ++q) {
+                const int64_t rest = goal_ - gainOf(p, pick_[p]) - gainOf(q, pick_[q]);
+                const int restCount = count_ - (pick_[p] >= 0) - (pick_[q] >= 0);
+                const std::vector<int>& forQ = options_[size_t(group_[q])];
+                const int64_t mostQ = gainOf(q, forQ.front());
+                for (int a : options_[size_t(group_[p])]) {
+                    if (rest + gainOf(p, a) + mostQ < goal_ || tried_ >= work_) break;
+                    if (a == pick_[p]) continue;
+                    for (int b : forQ) {
+                        const int64_t goal = rest + gainOf(p, a) + gainOf(q, b);
+                        if (goal < goal_) break;
+                        const int count = restCount + (a >= 0) + (b >= 0);
+                        if (b == pick_[q] || !better(goal, count)) continue;
+                        if (tryChange(p, a, q, b, goal, count)) return true;
+                        if (tried_ >= work_) return false;
+                    }
+                }
+            }
+        return false;
+    }
+
+    // Whether the set can be put on in some order, looked for greedily: items that take no
+    // stat down first, as they never make a later one harder. A set this misses is only a
+    // change not taken.
+    bool puttable() {
+        items_.clear();
+        Stats64 end = m_.base, need = m_.keptNeed;
+        for (size_t p = 0; p < pick_.size(); ++p) {
+            if (pick_[p] < 0) continue;
+            const Item& it = m_.groups[size_t(group_[p])].items[size_t(pick_[p])];
+            items_.push_back(&it);
+            for (int s = 0; s < StatCount; ++s) {
+                end[size_t(s)] += it.gives[size_t(s)];
+                need[size_t(s)] = std::max(need[size_t(s)], it.needs[size_t(s)]);
+            }
+        }
+        for (int s = 0; s < StatCount; ++s)
+            if (!meets(end[size_t(s)], need[size_t(s)])) return false;
+        Stats64 totals = m_.base;
+        need = m_.keptNeed;
+        for (size_t left = items_.size(); left > 0; --left) {
+            size_t chosen = left;
+            for (size_t i = 0; i < left; ++i) {
+                const Item& it = *items_[i];
+                bool ok = true, lowers = false;
+                for (int s = 0; s < StatCount && ok; ++s) {
+                    ok = meets(totals[size_t(s)], it.needs[size_t(s)]) &&
+                         meets(totals[size_t(s)] + it.gives[size_t(s)], std::max(need[size_t(s)], it.needs[size_t(s)]));
+                    lowers |= it.gives[size_t(s)] < 0;
+                }
+                if (!ok) continue;
+                if (chosen == left) chosen = i;
+                if (!lowers) {
+                    chosen = i;
+                    break;
+                }
+            }
+            if (chosen == left) return false;
+            const Item& it = *items_[chosen];
+            for (int s = 0; s < StatCount; ++s) {
+                totals[size_t(s)] += it.gives[size_t(s)];
+                need[size_t(s)] = std::max(need[size_t(s)], it.needs[size_t(s)]);
+            }
+            std::swap(items_[chosen], items_[left - 1]);
+        }
+        return true;
+    }
+
+    const Model& m_;
+    int64_t work_ = 0;
+    int64_t tried_ = 0;
+    std::vector<std::vector<int>> options_;  // per group: its items and -1 for empty, best first
+    std::vector<int> group_;                 // per free slot: its group
+    std::vector<int> pick_;                  // per free slot: its item, or -1
+    int64_t goal_ = 0;
+    int count_ = 0;
+    std::vector<const Item*> items_;
+};
+
+}
+
+std::vector<Chosen> improvedSet(const Model& m, std::vector<Chosen> set, int64_t work) {
+    return Improver(m, set, work).run();
+}
+
+}
