@@ -6,7 +6,8 @@ namespace {
 
 class Improver {
 public:
-    Improver(const Model& m, const std::vector<Chosen>& set, int64_t work) : m_(m), work_(work) {
+    Improver(const Model& m, const std::vector<Chosen>& set, int64_t work, bool slotOrderMatters)
+        : m_(m), work_(work), slotOrderMatters_(slotOrderMatters) {
         for (int k = 0; k < int(m.groups.size()); ++k) {
             const Group& g = m.groups[size_t(k)];
             // The empty slot comes after the items that add to the goal and before the others:
@@ -37,31 +38,44 @@ public:
             goal_ += gainOf(p, pick_[p]);
             count_ += pick_[p] >= 0;
         }
+        if (slotOrderMatters_) arrangement_ = firstArrangement(m_, chosen());
     }
 
     std::vector<Chosen> run() {
         while (tried_ < work_ && (changeOne() || changeTwo())) {}
-        std::vector<Chosen> set;
-        for (size_t p = 0; p < pick_.size(); ++p)
-            if (pick_[p] >= 0) set.push_back({group_[p], pick_[p]});
-        return set;
+        return chosen();
     }
 
 private:
     int64_t gainOf(size_t p, int option) const {
         return option < 0 ? 0 : m_.groups[size_t(group_[p])].items[size_t(option)].gain;
     }
-    bool better(int64_t goal, int count) const { return goal != goal_ ? goal > goal_ : count < count_; }
+    std::vector<Chosen> chosen() const {
+        std::vector<Chosen> set;
+        for (size_t p = 0; p < pick_.size(); ++p)
+            if (pick_[p] >= 0) set.push_back({group_[p], pick_[p]});
+        return set;
+    }
+    // Whether a change to this goal and count may make the set better: at the same goal and
+    // count only its slot order can.
+    bool better(int64_t goal, int count) const {
+        if (goal != goal_) return goal > goal_;
+        return count < count_ || (count == count_ && slotOrderMatters_);
+    }
 
-    // Whether the set with the two slots changed can be put on, and if so takes it.
+    // Whether the set with the two slots changed is better and can be put on, and if so takes it.
     bool tryChange(size_t p, int a, size_t q, int b, int64_t goal, int count) {
         ++tried_;
         const int oldP = pick_[p], oldQ = pick_[q];
         pick_[p] = a;
         pick_[q] = b;
-        if (puttable()) {
+        Arrangement arrangement{};
+        if (slotOrderMatters_) arrangement = firstArrangement(m_, chosen());
+        const bool earlier = goal != goal_ || count != count_ || arrangement < arrangement_;
+        if (earlier && puttable()) {
             goal_ = goal;
             count_ = count;
+            arrangement_ = arrangement;
             return true;
         }
         pick_[q] = oldQ;
@@ -155,19 +169,21 @@ private:
 
     const Model& m_;
     int64_t work_ = 0;
+    bool slotOrderMatters_ = false;
     int64_t tried_ = 0;
     std::vector<std::vector<int>> options_;  // per group: its items and -1 for empty, best first
     std::vector<int> group_;                 // per free slot: its group
     std::vector<int> pick_;                  // per free slot: its item, or -1
     int64_t goal_ = 0;
     int count_ = 0;
+    Arrangement arrangement_{};  // the set's first arrangement, when the slot order matters
     std::vector<const Item*> items_;
 };
 
 }
 
-std::vector<Chosen> improvedSet(const Model& m, std::vector<Chosen> set, int64_t work) {
-    return Improver(m, set, work).run();
+std::vector<Chosen> improvedSet(const Model& m, const std::vector<Chosen>& set, int64_t work, bool slotOrderMatters) {
+    return Improver(m, set, work, slotOrderMatters).run();
 }
 
 }

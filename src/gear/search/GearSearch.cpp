@@ -2,6 +2,7 @@
 #include "gear/search/GearImprove.h"
 #include "gear/search/GearModel.h"
 #include "gear/search/GearOrder.h"
+#include "gear/search/GearPrices.h"
 #include "rules/Requirements.h"
 #include "rules/SlotChoice.h"
 #include "rules/Totals.h"
@@ -141,6 +142,7 @@ public:
 private:
     void prepare();
     void greedyStart();
+    void improveFrom(const std::vector<Chosen>& set);
     void dfs(At at);
     void tryItem(int k, int j, int i);
     void leaf();
@@ -196,6 +198,7 @@ private:
     // Scratch of restStaysConsistent.
     std::vector<std::vector<int>> allowed_;
     std::vector<std::vector<uint8_t>> reachedScratch_;
+    std::vector<PricedGroup> priced_;
 
     Best best_;
     int64_t nodes_ = 0;
@@ -688,8 +691,12 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
             });
             dropped |= a.size() != before;
         }
-        if (!dropped) return true;
+        if (!dropped) break;
     }
+    priced_.clear();
+    for (int h = at.k; h < groups_; ++h)
+        priced_.push_back({&m_.groups[size_t(h)], slots[size_t(h)], mayStayEmpty[size_t(h)], &allowed_[size_t(h)]});
+    return !pricedOut(m_, gain_, total_, need_, priced_, canBeat(best_.goal, at) ? best_.goal - 1 : best_.goal);
 }
 
 void Search::tryItem(int k, int j, int i) {
@@ -788,8 +795,13 @@ void Search::leaf() {
 }
 
 // A first set to measure against: items put on one by one, each time the one that adds most
-// among those that can go on now, then improved a change or two at a time.
+// among those that can go on now, then improved a change or two at a time; or, when a set is
+// known already, that one improved.
 void Search::greedyStart() {
+    if (!best_.order.empty()) {
+        improveFrom(best_.order);
+        return;
+    }
     std::vector<int> used(size_t(groups_), 0);
     for (;;) {
         int bestGroup = -1, bestItem = -1;
@@ -820,9 +832,13 @@ void Search::greedyStart() {
         push(bestGroup, bestItem);
         ++used[size_t(bestGroup)];
     }
-    const std::vector<Chosen> better = improvedSet(m_, chosen_, ImproveWork);
+    const std::vector<Chosen> greedy = chosen_;
     while (!chosen_.empty()) pop();
-    for (const Chosen& c : better) push(c.group, c.item);
+    improveFrom(greedy);
+}
+
+void Search::improveFrom(const std::vector<Chosen>& set) {
+    for (const Chosen& c : improvedSet(m_, set, ImproveWork, slotOrderMatters_)) push(c.group, c.item);
     if (!chosen_.empty()) leaf();
     while (!chosen_.empty()) pop();
 }
