@@ -180,6 +180,76 @@ private:
     std::vector<const Item*> items_;
 };
 
+// The goal of a set, and its number of items.
+std::pair<int64_t, int> keyOf(const Model& m, const std::vector<Chosen>& set) {
+    int64_t goal = 0;
+    for (const Chosen& c : set) goal += m.groups[size_t(c.group)].items[size_t(c.item)].gain;
+    return {goal, -int(set.size())};
+}
+
+// Items put on one by one, each the one that can go on now with the highest score: its part of
+// the goal plus `price` (per point) for its bonuses towards the largest shortfall of a stat that
+// an item not on yet needs.
+std::vector<Chosen> greedySet(const Model& m, int64_t price) {
+    Stats64 totals = m.base, need = m.keptNeed;
+    std::vector<int> used(m.groups.size(), 0);
+    std::vector<Chosen> set;
+    for (;;) {
+        Stats64 shortfall{};
+        if (price > 0)
+            for (size_t k = 0; k < m.groups.size(); ++k) {
+                if (used[k] == m.groups[k].cap()) continue;
+                for (const Item& it : m.groups[k].items)
+                    for (int s = 0; s < StatCount; ++s)
+                        shortfall[size_t(s)] = std::max(shortfall[size_t(s)], it.needs[size_t(s)] - totals[size_t(s)]);
+            }
+        int bestGroup = -1, bestItem = -1;
+        __int128 bestScore = 0;
+        for (size_t k = 0; k < m.groups.size(); ++k) {
+            if (used[k] == m.groups[k].cap()) continue;
+            const std::vector<Item>& items = m.groups[k].items;
+            for (int i = 0; i < int(items.size()); ++i) {
+                const Item& it = items[size_t(i)];
+                __int128 score = it.gain;
+                bool ok = true;
+                for (int s = 0; s < StatCount && ok; ++s) {
+                    const int64_t after = totals[size_t(s)] + it.gives[size_t(s)];
+                    ok = meets(totals[size_t(s)], it.needs[size_t(s)]) &&
+                         meets(after, std::max(need[size_t(s)], it.needs[size_t(s)]));
+                    score += __int128(price) * std::clamp<int64_t>(it.gives[size_t(s)], 0, shortfall[size_t(s)]);
+                }
+                if (!ok || score <= 0) continue;
+                if (bestGroup < 0 || score > bestScore ||
+                    (score == bestScore && it.place < m.groups[size_t(bestGroup)].items[size_t(bestItem)].place)) {
+                    bestGroup = int(k);
+                    bestItem = i;
+                    bestScore = score;
+                }
+            }
+        }
+        if (bestGroup < 0) return set;
+        const Item& it = m.groups[size_t(bestGroup)].items[size_t(bestItem)];
+        for (int s = 0; s < StatCount; ++s) {
+            totals[size_t(s)] += it.gives[size_t(s)];
+            need[size_t(s)] = std::max(need[size_t(s)], it.needs[size_t(s)]);
+        }
+        ++used[size_t(bestGroup)];
+        set.push_back({bestGroup, bestItem});
+    }
+}
+
+}
+
+std::vector<Chosen> startingSet(const Model& m, int64_t work) {
+    int64_t top = 1;
+    for (const Group& g : m.groups) top = std::max(top, g.items.front().gain);
+    std::vector<Chosen> best;
+    // Prices of a sixteenth of the best item's part of the goal per point, up to a half.
+    for (int64_t sixteenths : {0, 1, 2, 4, 8}) {
+        const std::vector<Chosen> set = improvedSet(m, greedySet(m, top * sixteenths / 16), work, false);
+        if (keyOf(m, set) > keyOf(m, best)) best = set;
+    }
+    return best;
 }
 
 std::vector<Chosen> improvedSet(const Model& m, const std::vector<Chosen>& set, int64_t work, bool slotOrderMatters) {

@@ -13,4 +13,10 @@ namespace gear {
 // once: an item that lends the stat and the one that needs it.
 std::vector<Chosen> improvedSet(const Model& m, const std::vector<Chosen>& set, int64_t work, bool slotOrderMatters);
 
+// A good set to start from when none is known: items put on one by one, each time the one that
+// can go on now and scores most, then improved as above; the best of a few such tries. An item
+// scores its part of the goal plus, in some of the tries, a price for the bonuses that go
+// towards needs not met yet, so that items that lend stats to better ones come in.
+std::vector<Chosen> startingSet(const Model& m, int64_t work);
+
 }

@@ -9,17 +9,20 @@ namespace {
 // product stays far within 128 bits.
 constexpr int64_t Scale = 64;
 constexpr double HighestPrice = double(int64_t(1) << 30);
-constexpr int Rounds = 12;
+constexpr int Rounds = 8;
 
 }
 
 bool pricedOut(const Model& m, int64_t gain, const Stats64& total, const Stats64& need,
-               const std::vector<PricedGroup>& rest, int64_t target) {
+               const std::vector<PricedGroup>& rest, int64_t target, std::array<double, StatCount>& prices) {
     std::array<int, StatCount> short_{};
     int n = 0;
     for (int s = 0; s < StatCount; ++s)
         if (m.relevant[size_t(s)] && need[size_t(s)] > total[size_t(s)]) short_[size_t(n++)] = s;
+    // With no stat short, the bound at no prices is the plain one, which the caller knows.
+    if (n == 0) return false;
     std::array<double, StatCount> price{};
+    for (int d = 0; d < n; ++d) price[size_t(d)] = prices[size_t(short_[size_t(d)])];
     for (int round = 0; round < Rounds; ++round) {
         std::array<int64_t, StatCount> x{};
         for (int d = 0; d < n; ++d) x[size_t(d)] = int64_t(std::floor(price[size_t(d)] * Scale));
@@ -54,8 +57,10 @@ bool pricedOut(const Model& m, int64_t gain, const Stats64& total, const Stats64
         // Rounded down to a whole goal point.
         __int128 bound = f / Scale;
         if (bound * Scale > f) --bound;
-        if (bound <= target) return true;
-        if (n == 0) return false;
+        if (bound <= target) {
+            for (int d = 0; d < n; ++d) prices[size_t(short_[size_t(d)])] = price[size_t(d)];
+            return true;
+        }
         // A step against the slope, as long as would bring a linear bound to the target.
         double norm = 0;
         for (int d = 0; d < n; ++d) norm += double(slope[size_t(d)]) * double(slope[size_t(d)]);

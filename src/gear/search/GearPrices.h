@@ -17,8 +17,9 @@ struct PricedGroup {
 // ends with every stat at least at `need`. For prices x >= 0 of the stats short of their need,
 // no such set does better than gain - sum x (need - total) plus, per free slot, the best of
 // (gain + sum x bonus): one item cannot lend to every stat at once, which pricing one stat at a
-// time misses. The prices are looked for by steps against the bound's slope.
+// time misses. The prices are looked for by steps against the bound's slope, from `prices`
+// (per stat), which keeps those that worked for the next call.
 bool pricedOut(const Model& m, int64_t gain, const Stats64& total, const Stats64& need,
-               const std::vector<PricedGroup>& rest, int64_t target);
+               const std::vector<PricedGroup>& rest, int64_t target, std::array<double, StatCount>& prices);
 
 }

@@ -22,7 +22,7 @@ struct Line {
 };
 
 // How far the first look goes.
-constexpr int64_t FirstLookNodes = 20000;
+constexpr int64_t FirstLookNodes = 2000;
 // How many sets the improvement of the first set may try.
 constexpr int64_t ImproveWork = 200000;
 
@@ -199,6 +199,7 @@ private:
     std::vector<std::vector<int>> allowed_;
     std::vector<std::vector<uint8_t>> reachedScratch_;
     std::vector<PricedGroup> priced_;
+    std::array<double, StatCount> prices_{};
 
     Best best_;
     int64_t nodes_ = 0;
@@ -696,7 +697,8 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
     priced_.clear();
     for (int h = at.k; h < groups_; ++h)
         priced_.push_back({&m_.groups[size_t(h)], slots[size_t(h)], mayStayEmpty[size_t(h)], &allowed_[size_t(h)]});
-    return !pricedOut(m_, gain_, total_, need_, priced_, canBeat(best_.goal, at) ? best_.goal - 1 : best_.goal);
+    return !pricedOut(m_, gain_, total_, need_, priced_, canBeat(best_.goal, at) ? best_.goal - 1 : best_.goal,
+                      prices_);
 }
 
 void Search::tryItem(int k, int j, int i) {
@@ -794,48 +796,9 @@ void Search::leaf() {
     best_.order = p->order;
 }
 
-// A first set to measure against: items put on one by one, each time the one that adds most
-// among those that can go on now, then improved a change or two at a time; or, when a set is
-// known already, that one improved.
-void Search::greedyStart() {
-    if (!best_.order.empty()) {
-        improveFrom(best_.order);
-        return;
-    }
-    std::vector<int> used(size_t(groups_), 0);
-    for (;;) {
-        int bestGroup = -1, bestItem = -1;
-        for (int k = 0; k < groups_; ++k) {
-            const Group& g = m_.groups[size_t(k)];
-            if (used[size_t(k)] == g.cap()) continue;
-            for (int i = 0; i < int(g.items.size()); ++i) {
-                const Item& it = g.items[size_t(i)];
-                if (it.gain <= 0) break;
-                if (bestGroup >= 0) {
-                    const Item& b = m_.groups[size_t(bestGroup)].items[size_t(bestItem)];
-                    if (it.gain < b.gain || (it.gain == b.gain && it.place >= b.place)) break;
-                }
-                bool ok = true;
-                for (int s = 0; s < StatCount && ok; ++s) {
-                    const int64_t after = total_[size_t(s)] + it.gives[size_t(s)];
-                    ok = meets(total_[size_t(s)], it.needs[size_t(s)]) &&
-                         meets(after, std::max(need_[size_t(s)], it.needs[size_t(s)]));
-                }
-                if (ok) {
-                    bestGroup = k;
-                    bestItem = i;
-                    break;
-                }
-            }
-        }
-        if (bestGroup < 0) break;
-        push(bestGroup, bestItem);
-        ++used[size_t(bestGroup)];
-    }
-    const std::vector<Chosen> greedy = chosen_;
-    while (!chosen_.empty()) pop();
-    improveFrom(greedy);
-}
+// A first set to measure against: the one known already, improved a change or two at a time,
+// or else a good one to start from.
+void Search::greedyStart() { improveFrom(best_.order.empty() ? startingSet(m_, ImproveWork) : best_.order); }
 
 void Search::improveFrom(const std::vector<Chosen>& set) {
     for (const Chosen& c : improvedSet(m_, set, ImproveWork, slotOrderMatters_)) push(c.group, c.item);
@@ -949,14 +912,15 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     // First the best goal and the fewest items for it, among fewer candidates: an item that
     // another dominates from a later place goes too, which changes at most which of the best
     // sets comes first in slot order. The slot order of the sets does not matter yet, so the
-    // types of several slots, where most choices are, go first. Then, with the goal and the
+    // types of one slot go first: their needs are known early, and the types of several slots,
+    // where most choices are, come where the needs rule out most. Then, with the goal and the
     // count known, only sets that come earlier in slot order are looked for.
     const Model coarse = coarsened(m);
     Model coarseOrdered = addingFirst(coarse);
     std::stable_sort(coarseOrdered.groups.begin(), coarseOrdered.groups.end(), [](const Group& a, const Group& b) {
         const bool adds = a.items.front().gain > 0;
         if (adds != (b.items.front().gain > 0)) return adds;
-        return a.cap() > b.cap();
+        return a.cap() < b.cap();
     });
     Best best;
     bool through = searchBoth(coarse, coarseOrdered, std::nullopt, false, progress, cancel, {0, 800}, out.nodes, best);
