@@ -65,7 +65,6 @@ private:
 
     // Whether the set with the two slots changed is better and can be put on, and if so takes it.
     bool tryChange(size_t p, int a, size_t q, int b, int64_t goal, int count) {
-        ++tried_;
         const int oldP = pick_[p], oldQ = pick_[q];
         pick_[p] = a;
         pick_[q] = b;
@@ -89,7 +88,7 @@ private:
             const int restCount = count_ - (pick_[p] >= 0);
             for (int a : options_[size_t(group_[p])]) {
                 const int64_t goal = rest + gainOf(p, a);
-                if (goal < goal_ || tried_ >= work_) break;
+                if (goal < goal_ || ++tried_ >= work_) break;
                 if (a == pick_[p] || !better(goal, restCount + (a >= 0))) continue;
                 if (tryChange(p, a, p, a, goal, restCount + (a >= 0))) return true;
             }
@@ -109,11 +108,10 @@ private:
                     if (a == pick_[p]) continue;
                     for (int b : forQ) {
                         const int64_t goal = rest + gainOf(p, a) + gainOf(q, b);
-                        if (goal < goal_) break;
+                        if (goal < goal_ || ++tried_ >= work_) break;
                         const int count = restCount + (a >= 0) + (b >= 0);
                         if (b == pick_[q] || !better(goal, count)) continue;
                         if (tryChange(p, a, q, b, goal, count)) return true;
-                        if (tried_ >= work_) return false;
                     }
                 }
             }

@@ -8,7 +8,7 @@ namespace gear {
 // A set to start the exact search from: `set` (which can be put on) changed one or two items at
 // a time, each change to a set that can be put on too and has a larger goal, or the same goal
 // with fewer items, or (when `slotOrderMatters`) the same goal and count and items that come
-// earlier in slot order, until no such change is left or about `work` sets have been tried.
+// earlier in slot order, until no such change is left or about `work` changes have been looked at.
 // For a linear goal only. A set with good items that need stats often needs two changes at
 // once: an item that lends the stat and the one that needs it.
 std::vector<Chosen> improvedSet(const Model& m, const std::vector<Chosen>& set, int64_t work, bool slotOrderMatters);

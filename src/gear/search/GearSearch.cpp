@@ -8,6 +8,7 @@
 #include "rules/Totals.h"
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 using namespace gear;
 
@@ -23,8 +24,9 @@ struct Line {
 
 // How far the first look goes.
 constexpr int64_t FirstLookNodes = 2000;
-// How many sets the improvement of the first set may try.
+// How many sets the improvement of the first set may try, and that of a set found later.
 constexpr int64_t ImproveWork = 200000;
+constexpr int64_t FoundImproveWork = 20000;
 
 // The price of a stat in goal points is looked for in steps of 1/LagrangeScale, up to a bound
 // that keeps every product within 64 bits (any price gives a valid bound).
@@ -142,7 +144,8 @@ public:
 private:
     void prepare();
     void greedyStart();
-    void improveFrom(const std::vector<Chosen>& set);
+    void improveFrom(const std::vector<Chosen>& set, int64_t work);
+    void improveFound();
     void dfs(At at);
     void tryItem(int k, int j, int i);
     void leaf();
@@ -200,6 +203,7 @@ private:
     std::vector<std::vector<uint8_t>> reachedScratch_;
     std::vector<PricedGroup> priced_;
     std::array<double, StatCount> prices_{};
+    bool improving_ = false;
 
     Best best_;
     int64_t nodes_ = 0;
@@ -794,14 +798,36 @@ void Search::leaf() {
     best_.count = count;
     best_.arrangement = p->arrangement;
     best_.order = p->order;
+    if (m_.linear && !slotOrderMatters_ && !improving_) improveFound();
+}
+
+// A set found on the way is often a change or two from a better one. The improvement puts its
+// sets on from the start, so the set being built steps aside meanwhile.
+void Search::improveFound() {
+    improving_ = true;
+    const auto saved = std::tuple(total_, reach_, need_, sums_, gain_, chosen_, needStack_);
+    total_ = m_.base;
+    reach_ = m_.base;
+    need_ = m_.keptNeed;
+    sums_ = {};
+    gain_ = m_.baseGoal;
+    chosen_.clear();
+    needStack_.clear();
+    improveFrom(best_.order, FoundImproveWork);
+    std::tie(total_, reach_, need_, sums_, gain_, chosen_, needStack_) = saved;
+    improving_ = false;
 }
 
 // A first set to measure against: the one known already, improved a change or two at a time,
 // or else a good one to start from.
-void Search::greedyStart() { improveFrom(best_.order.empty() ? startingSet(m_, ImproveWork) : best_.order); }
+void Search::greedyStart() {
+    improving_ = true;
+    improveFrom(best_.order.empty() ? startingSet(m_, ImproveWork) : best_.order, ImproveWork);
+    improving_ = false;
+}
 
-void Search::improveFrom(const std::vector<Chosen>& set) {
-    for (const Chosen& c : improvedSet(m_, set, ImproveWork, slotOrderMatters_)) push(c.group, c.item);
+void Search::improveFrom(const std::vector<Chosen>& set, int64_t work) {
+    for (const Chosen& c : improvedSet(m_, set, work, slotOrderMatters_)) push(c.group, c.item);
     if (!chosen_.empty()) leaf();
     while (!chosen_.empty()) pop();
 }
