@@ -199,7 +199,9 @@ std::vector<Chosen> greedySet(const Model& m, int64_t price) {
                 if (used[k] == m.groups[k].cap()) continue;
                 for (const Item& it : m.groups[k].items)
                     for (int s = 0; s < StatCount; ++s)
-                        shortfall[size_t(s)] = std::max(shortfall[size_t(s)], it.needs[size_t(s)] - totals[size_t(s)]);
+                        if (it.needs[size_t(s)] != AlwaysMet)
+                            shortfall[size_t(s)] =
+                                std::max(shortfall[size_t(s)], it.needs[size_t(s)] - totals[size_t(s)]);
             }
         int bestGroup = -1, bestItem = -1;
         __int128 bestScore = 0;
