@@ -40,9 +40,11 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const long before = bench::residentKb();
+    std::future<MainWindow::Catalogues> catalogues = MainWindow::openCatalogues();
     app.setWindowIcon(programIcon());
-    FirstFrame probe(bench::residentKb());
-    MainWindow window;
+    FirstFrame probe(before);
+    MainWindow window(std::move(catalogues));
     window.installEventFilter(&probe);
     window.show();
     return app.exec();

@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "builds/BuildFiles.h"
 #include "builds/history/CharacterHistory.h"
+#include "platform/table/ItemImport.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Boxes.h"
 #include "sheet/Sheet.h"
@@ -54,6 +55,8 @@ struct Options {
     int repeats = 15;
     bool imports = true;
     bool startup = true;
+    bool actions = true;
+    QString only;  // when set, only the actions whose names hold it are timed
 };
 
 // --- the plainest ways -------------------------------------------------------------------------
@@ -266,8 +269,8 @@ void settle() {
 
 class Harness {
 public:
-    Harness(MainWindow& w, int items, const QString& dir, Results& results, int repeats)
-        : w_(w), items_(items), results_(results), repeats_(repeats) {
+    Harness(MainWindow& w, int items, const QString& dir, Results& results, int repeats, const QString& only)
+        : w_(w), items_(items), results_(results), repeats_(repeats), only_(only) {
         plainItems_ = readPlain(QDir(dir).filePath(QStringLiteral("Shmot.db")), TableSchema::items());
         plainBuffs_ = readPlain(QDir(dir).filePath(QStringLiteral("Obkast.db")), TableSchema::buffs());
     }
@@ -278,8 +281,18 @@ public:
     // the window laid out and painted.
     Figures timeAction(const QString& name, const std::function<void(int run)>& setup,
                        const std::function<void(int run)>& action, int repeats = 0) {
+        if (!name.contains(only_)) {
+            // Not timed, but done (once, or as often as the case asks), for the window to be
+            // where the next case expects it.
+            for (int run = 0; run < std::max(1, repeats); ++run) {
+                if (setup) setup(run);
+                action(run);
+            }
+            settle();
+            return {};
+        }
         if (repeats <= 0) repeats = repeats_;
-        std::vector<double> times;
+        std::vector<double> times, settling;
         uint64_t evaluations[2] = {0, 0};
         for (int run = 0; run < repeats; ++run) {
             if (setup) setup(run);
@@ -288,8 +301,11 @@ public:
             const uint64_t before[2] = {w_.itemTable().filterEvaluations(), w_.buffTable().filterEvaluations()};
             const int64_t start = monotonicNs();
             action(run);
+            const int64_t acted = monotonicNs();
             settle();
-            times.push_back((monotonicNs() - start) / 1e6);
+            const int64_t end = monotonicNs();
+            times.push_back((end - start) / 1e6);
+            settling.push_back((end - acted) / 1e6);
             evaluations[0] += w_.itemTable().filterEvaluations() - before[0];
             evaluations[1] += w_.buffTable().filterEvaluations() - before[1];
         }
@@ -305,7 +321,8 @@ public:
             f.sql = itemRuns * items.sql + buffRuns * buffs.sql;
         }
         results_.add(name, items_, f);
-        std::fprintf(stderr, "  %-44s %9.2f ms", qPrintable(name), f.ms);
+        std::fprintf(stderr, "  %-44s %9.2f ms (%5.2f after the action's return)", qPrintable(name), f.ms,
+                     median(settling));
         if (f.floor >= 0)
             std::fprintf(stderr, "   floor %7.2f ms  SQLite %8.2f ms  (%.1f evaluations)", f.floor, f.sql,
                          f.evaluations);
@@ -318,6 +335,7 @@ private:
     int items_;
     Results& results_;
     int repeats_;
+    QString only_;
     PlainTable plainItems_, plainBuffs_;
 };
 
@@ -696,7 +714,7 @@ void benchWindow(const QTemporaryDir& dir, int items, const Options& options, Re
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) qWarning("window not exposed");
     settle();
-    Harness h(w, items, dir.path(), results, options.repeats);
+    Harness h(w, items, dir.path(), results, options.repeats, options.only);
 
     auto* spinner = find<QWidget>(w, "UpDownS");
     auto step = [&](int direction) {
@@ -825,7 +843,44 @@ void benchWindow(const QTemporaryDir& dir, int items, const Options& options, Re
     settle();
 }
 
+// The import's batches at the store: 200,000 new items (four batches) imported into a copy of
+// the catalogue, each batch timed from the progress of the rows, and what follows the last row
+// read (the last batch stored, every new row placed in the table's order); medians of three
+// imports.
+void benchBatches(const QString& dir, int items, Results& results) {
+    const QString foreign = QDir(dir).filePath(QStringLiteral("Партии.db"));
+    constexpr int rows = 200000, batch = 50000;
+    makeForeign(foreign, rows);
+    std::vector<double> batches, placings;
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir fresh;
+        const QString copy = QDir(fresh.path()).filePath(QStringLiteral("Shmot.db"));
+        QFile::copy(QDir(dir).filePath(QStringLiteral("Shmot.db")), copy);
+        auto table = Table::open(copy, TableSchema::items());
+        std::vector<int64_t> at;
+        disturbCaches();
+        const ImportOutcome outcome = importItems(*table, foreign, [&](int recNo, int, const QString&) {
+            if (recNo > 0 && recNo % batch == 0) at.push_back(monotonicNs());
+        });
+        const int64_t end = monotonicNs();
+        if (!outcome.failure.isEmpty() || outcome.added != rows) qFatal("the batches were not imported");
+        // The first batch waits for nothing written before it; the last is written after its
+        // rows were read, with the placing.
+        for (size_t i = 1; i + 1 < at.size(); ++i) batches.push_back((at[i] - at[i - 1]) / 1e6);
+        placings.push_back((end - at.back()) / 1e6);
+    }
+    Figures f;
+    f.ms = median(batches);
+    results.add(QStringLiteral("import, one batch of 50,000 at the store"), items, f);
+    f.ms = median(placings);
+    results.add(QStringLiteral("import, after the last row: stored, placed"), items, f);
+    std::fprintf(stderr, "  %-44s %9.2f ms\n  %-44s %9.2f ms\n", "one import batch of 50,000 (store)", median(batches),
+                 "after the last row: stored, placed (store)", median(placings));
+    QFile::remove(foreign);
+}
+
 void benchImports(const QString& dir, int items, Results& results) {
+    benchBatches(dir, items, results);
     benchImport(dir, items, 50000, 3, results, QStringLiteral("import one batch (50,000 new items)"));
     benchImport(dir, items, 100000, 3, results, QStringLiteral("import 100,000 new items"));
     if (items >= 1000000) benchImport(dir, items, 1000000, 3, results, QStringLiteral("import 1,000,000 new items"));
@@ -892,12 +947,11 @@ void report(const Options& options, const Results& results) {
         std::printf("over 300 bytes per item at 1,000,000 items: %.0f\n", it->second);
     if (const Figures* f = at(QStringLiteral("import 1,000,000 new items"), 1000000); f && f->ms > 2 * f->sql)
         std::printf("import of 1,000,000 items over twice the bare insert: %.0f ms against %.0f ms\n", f->ms, f->sql);
-    const Figures* small = at(QStringLiteral("import one batch (50,000 new items)"), options.sizes.front());
-    const Figures* large = at(QStringLiteral("import one batch (50,000 new items)"), options.sizes.back());
+    const Figures* small = at(QStringLiteral("import, one batch of 50,000 at the store"), options.sizes.front());
+    const Figures* large = at(QStringLiteral("import, one batch of 50,000 at the store"), options.sizes.back());
     if (small && large)
-        std::printf("one import batch: %.0f ms at %s items, %.0f ms at %s (bare insert %.0f and %.0f ms)\n", small->ms,
-                    qPrintable(sizeName(options.sizes.front())), large->ms, qPrintable(sizeName(options.sizes.back())),
-                    small->sql, large->sql);
+        std::printf("one import batch of 50,000: %.0f ms at %s items, %.0f ms at %s\n", small->ms,
+                    qPrintable(sizeName(options.sizes.front())), large->ms, qPrintable(sizeName(options.sizes.back())));
 }
 
 Options parse(const QStringList& args) {
@@ -908,10 +962,19 @@ Options parse(const QStringList& args) {
             for (const QString& s : a.mid(8).split(u',')) o.sizes.push_back(s.toInt());
         } else if (a.startsWith(QLatin1String("--repeats="))) {
             o.repeats = a.mid(10).toInt();
+        } else if (a.startsWith(QLatin1String("--only="))) {
+            o.only = a.mid(7);
         } else if (a == QLatin1String("--no-import")) {
             o.imports = false;
         } else if (a == QLatin1String("--no-startup")) {
             o.startup = false;
+        } else if (a == QLatin1String("--no-actions")) {
+            o.actions = false;
+        } else if (a.startsWith(QLatin1String("--make-foreign="))) {
+            // A foreign catalogue of new items only, for profiling an import: --make-foreign=PATH,ROWS
+            const QStringList parts = a.mid(15).split(u',');
+            makeForeign(parts.value(0), parts.value(1).toInt());
+            std::exit(0);
         } else if (a.startsWith(QLatin1String("--make="))) {
             // Only the catalogues, in a folder of one's own, for profiling: --make=DIR,ITEMS
             const QStringList parts = a.mid(7).split(u',');
@@ -920,8 +983,8 @@ Options parse(const QStringList& args) {
             std::exit(0);
         } else {
             qFatal(
-                "usage: zorvik_bench [--sizes=1000,100000] [--repeats=15] [--no-import] [--no-startup] "
-                "[--make=DIR,ITEMS]");
+                "usage: zorvik_bench [--sizes=1000,100000] [--repeats=15] [--no-import] [--no-startup] [--no-actions] "
+                "[--only=TEXT] [--make=DIR,ITEMS] [--make-foreign=PATH,ROWS]");
         }
     }
     return o;
@@ -948,7 +1011,7 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         makeCatalogues(dir.path(), items);
         QDir::setCurrent(dir.path());
-        benchWindow(dir, items, options, results);
+        if (options.actions) benchWindow(dir, items, options, results);
         if (options.imports) benchImports(dir.path(), items, results);
         QDir::setCurrent(QDir::tempPath());
     }

@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "platform/Failure.h"
 #include "platform/table/FilterExpression.h"
+#include "platform/table/NumberColumn.h"
 #include "platform/table/Table.h"
 #include <cmath>
 #include <cstring>
@@ -312,6 +313,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_EXPECT(passes[rows] == 0xAA, QStringLiteral("evaluate wrote past the rows for «%1»").arg(text));
     filter.evaluate(columns, 0, passes.data() + rows);
     FUZZ_EXPECT(passes[rows] == 0xAA, QStringLiteral("evaluate wrote into an empty range for «%1»").arg(text));
+
+    // The same values as the catalogue stores them, each column in the narrowest width that
+    // holds them: the same rows pass.
+    std::vector<NumberColumn> stored(static_cast<size_t>(kColumns));
+    std::vector<FilterExpression::Values> typed(static_cast<size_t>(kColumns));
+    for (int c = 1; c < kColumns; ++c) {
+        for (double v : byColumn[size_t(c)]) stored[size_t(c)].push_back(v);
+        typed[size_t(c)] = {FilterExpression::Values::Width(int(stored[size_t(c)].width())), stored[size_t(c)].data()};
+    }
+    std::vector<uint8_t> typedPasses(rows + 1, 0xAA);
+    filter.evaluate(typed, rows, typedPasses.data());
+    FUZZ_EXPECT(typedPasses[rows] == 0xAA, QStringLiteral("typed evaluate wrote past the rows for «%1»").arg(text));
+    for (size_t r = 0; r < rows; ++r)
+        FUZZ_EXPECT(typedPasses[r] == passes[r], QStringLiteral("«%1», row %2: stored columns %3, doubles %4")
+                                                     .arg(text)
+                                                     .arg(r)
+                                                     .arg(typedPasses[r])
+                                                     .arg(passes[r]));
 
     std::vector<double> row(static_cast<size_t>(kColumns));
     for (size_t r = 0; r < rows; ++r) {

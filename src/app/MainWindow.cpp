@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/HelpTexts.h"
 #include "app/ProgramIcon.h"
+#include "app/TextWarmUp.h"
 #include "buffs/BuffCasting.h"
 #include "buffs/BuffListMenu.h"
 #include "buffs/BuffView.h"
@@ -30,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
+#include <chrono>
 #include <tuple>
 
 namespace {
@@ -40,7 +43,24 @@ enum HelpIndex { HelpMain, HelpEditor, HelpBuffs, HelpAbout };
 const QString helpHint = QStringLiteral("Руководство пользователя. Рекомендуется для прочтения.");
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+std::future<MainWindow::Catalogues> MainWindow::openCatalogues() {
+    QThread* home = QThread::currentThread();
+    // On a thread when one can be had, else when the window takes them.
+    return std::async(std::launch::async | std::launch::deferred, [home] {
+        Catalogues c;
+        // Catalogues kept as Paradox tables become SQLite catalogues first; the player is told
+        // once the window is up.
+        c.converted = convertParadoxCatalogues({{QStringLiteral("Shmot.db"), &TableSchema::items()},
+                                                {QStringLiteral("Obkast.db"), &TableSchema::buffs()}});
+        std::tie(c.items, c.buffs) = Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(),
+                                                     QStringLiteral("Obkast.db"), TableSchema::buffs(), home);
+        return c;
+    });
+}
+
+MainWindow::MainWindow(QWidget* parent) : MainWindow(openCatalogues(), parent) {}
+
+MainWindow::MainWindow(std::future<Catalogues> catalogues, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("\"Зорвик\" для \"Лармии\""));
     setWindowIcon(programIcon());
@@ -53,13 +73,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QApplication::setFont(font, "QMenu");
     move(78, 105);
 
-    // Catalogues kept as Paradox tables become SQLite catalogues first; the player is told once
-    // the window is up.
-    const std::vector<ParadoxConversion> converted = convertParadoxCatalogues(
-        {{QStringLiteral("Shmot.db"), &TableSchema::items()}, {QStringLiteral("Obkast.db"), &TableSchema::buffs()}});
-    std::tie(table1_, table2_) = Table::openPair(QStringLiteral("Shmot.db"), TableSchema::items(),
-                                                 QStringLiteral("Obkast.db"), TableSchema::buffs());
-
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     setCentralWidget(pages_);
@@ -67,6 +80,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     editorPage_ = addPage(QStringLiteral("TabSheet2"), QStringLiteral("Редактор шмота"));
     buffPage_ = addPage(QStringLiteral("TabSheet3"), QStringLiteral("Порошки и мантры"));
     helpPage_ = addPage(QStringLiteral("TabSheet6"), QStringLiteral("ЧТО и КАК !"));
+    buildHelpPage();
+
+    // What needs no catalogue is made while they open; the rest waits for them.
+    if (catalogues.wait_for(std::chrono::seconds(0)) != std::future_status::ready) warmUpText(font);
+    Catalogues opened = catalogues.get();
+    table1_ = std::move(opened.items);
+    table2_ = std::move(opened.buffs);
+    const std::vector<ParadoxConversion> converted = std::move(opened.converted);
 
     buildMainPage();
     presetMenu_ = new PresetMenu(
@@ -78,7 +99,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildSharing_ = new BuildSharing({*sheet_, *table1_, *table2_, presetMenu_->store().path()}, this);
     buildSharing_->connectTo(*buildMenu_, mainPage_);
     buildTablePages();
-    buildHelpPage();
 
     for (auto [page, help, exit] :
          {std::tuple{editorPage_, "Button8", "BtExit2"}, std::tuple{buffPage_, "Button11", "Button10"}}) {

@@ -1,7 +1,11 @@
 #pragma once
+#include "platform/table/ParadoxConversion.h"
 #include <QMainWindow>
 #include <QSize>
+#include <future>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class BuffCasting;
 class CatalogueGrid;
@@ -27,7 +31,21 @@ class Table;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // Both catalogues of the working folder, opened, and those of them that were Paradox tables
+    // and have just become SQLite catalogues.
+    struct Catalogues {
+        std::unique_ptr<Table> items;
+        std::unique_ptr<Table> buffs;
+        std::vector<ParadoxConversion> converted;
+    };
+    // Starts converting (where needed) and opening both catalogues of the working folder on
+    // threads of their own, for a window made later on this thread: the program's start goes on
+    // meanwhile.
+    static std::future<Catalogues> openCatalogues();
+
     explicit MainWindow(QWidget* parent = nullptr);
+    // With the catalogues openCatalogues() is opening; their failure is this window's.
+    explicit MainWindow(std::future<Catalogues> catalogues, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void ResetSheet();

@@ -75,11 +75,25 @@ std::vector<QLabel*> addLegends(QWidget* page, std::initializer_list<Legend> leg
     return labels;
 }
 
+// The row indicator. A header's size hint is the largest of its sections' hints, worked out
+// over up to 200 rows whenever the grid lays itself out anew (after every reset of its rows);
+// the indicator's width is fixed, so that answer could never change the grid, and the hint is
+// the width it has.
+class RowIndicator : public QHeaderView {
+public:
+    RowIndicator(int width, QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        setSectionsClickable(true);
+        setFixedWidth(width);
+    }
+    QSize sizeHint() const override { return {maximumWidth(), defaultSectionSize()}; }
+};
+
 }
 
 CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWidget* parent)
     : QTableView(parent), table_(&table), names_(QLocale(QLocale::Russian)) {
     names_.setCaseSensitivity(Qt::CaseInsensitive);
+    setVerticalHeader(new RowIndicator(16, this));
     std::vector<int> tableColumns;
     std::vector<bool> numbers;
     QStringList titles;
@@ -123,7 +137,6 @@ CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWid
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(metrics.height() + 6);
     rows->setDefaultAlignment(Qt::AlignCenter);
-    rows->setFixedWidth(16);
     rows->setHighlightSections(false);
 
     connect(&table, &Table::rowsReset, this, [this] {

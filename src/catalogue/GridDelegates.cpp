@@ -1,9 +1,12 @@
 #include "catalogue/GridDelegates.h"
+#include <QApplication>
 #include <QBrush>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
+#include <cmath>
 
 bool NumberCharsValidator::allowed(QChar c) {
     if (c.isDigit() && c.unicode() < 128) return true;
@@ -83,6 +86,62 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    // A text of several lines, an icon or a check box: as the style lays them out.
+    const bool plain = opt.features == QStyleOptionViewItem::HasDisplay && !(opt.state & QStyle::State_Editing) &&
+                       opt.direction == Qt::LeftToRight && !opt.text.contains(QChar::LineSeparator);
+    if (!plain) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    if (opt.font != shapedFont_ || shaped_.size() > 20000) {
+        shaped_.clear();
+        shapedFont_ = opt.font;
+    }
+    auto found = shaped_.constFind(opt.text);
+    if (found == shaped_.constEnd()) {
+        QStaticText text(opt.text);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), opt.font);
+        found = shaped_.insert(opt.text, text);
+    }
+    // The text's place as the style works it out: inside the focus frame's margins, aligned as
+    // the cell says, on whole pixels.
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect inside = textRect.adjusted(margin, 0, -margin, 0);
+    const QSizeF size = found->size();
+    if (size.width() > inside.width()) {
+        QStyledItemDelegate::paint(painter, option, index);  // elided as the style elides
+        return;
+    }
+    painter->save();
+    painter->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+    painter->setPen(
+        opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(opt.font);
+    const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                         QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))), inside);
+    painter->drawStaticText(at.topLeft(), *found);
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor =
+            opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
 }
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {

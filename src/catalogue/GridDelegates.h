@@ -1,7 +1,10 @@
 #pragma once
 #include "platform/ui/Colours.h"
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QIdentityProxyModel>
+#include <QStaticText>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QValidator>
@@ -49,6 +52,10 @@ public:
 
     void setEnterHandler(std::function<void(QWidget* editor)> handler) { enter_ = std::move(handler); }
 
+    // As the style draws a cell, with each distinct text shaped once: a grid repaints its
+    // cells at every scroll and filter change, and most of them hold the same few numbers.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -60,4 +67,6 @@ private:
     std::vector<GridColumn> columns_;
     std::vector<bool> numbers_;
     std::function<void(QWidget*)> enter_;
+    mutable QHash<QString, QStaticText> shaped_;  // for shapedFont_
+    mutable QFont shapedFont_;
 };

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <sqlite3.h>
 
@@ -165,6 +166,48 @@ private Q_SLOTS:
         if (colour.isValid()) QCOMPARE(background.value<QBrush>().color(), colour);
         const auto align = g->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
         QCOMPARE(bool(align & Qt::AlignLeft), left);
+    }
+
+    // The grids draw their cells themselves, for speed: pixel for pixel as the style would,
+    // with the current cell focused and selected, coloured columns, numbers, a name too long for
+    // its column (elided) and a text of two lines.
+    void cellsPaintAsTheStyleDoes() {
+        auto sameAsStyled = [](CatalogueGrid* g) {
+            auto shot = [g] {
+                QImage image(g->viewport()->size(), QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+                g->viewport()->render(&image);
+                return image;
+            };
+            const QImage drawn = shot();
+            QAbstractItemDelegate* own = g->itemDelegate();
+            QStyledItemDelegate plain;
+            g->setItemDelegate(&plain);
+            const QImage styled = shot();
+            g->setItemDelegate(own);
+            return drawn == styled;
+        };
+        CatalogueGrid* items = grid(QStringLiteral("DBGrid1"));
+        items->table().Insert();
+        items->table().FieldByName(u"Name").setString(QStringLiteral("Очень длинное имя вещи, которое не помещается"));
+        items->table().FieldByName(u"Tip").setInteger(7);
+        items->table().Post();
+        items->setFocus();
+        items->setCurrentIndex(items->model()->index(1, 1));
+        QCoreApplication::processEvents();
+        QVERIFY(sameAsStyled(items));
+
+        CatalogueGrid* buffs = grid(QStringLiteral("DBGrid2"));
+        buffs->table().Edit();
+        buffs->table().FieldByName(u"Poyasnenie").setString(QStringLiteral("в две\nстроки"));
+        buffs->table().Post();
+        const int last = buffs->gridColumn(u"Poyasnenie");
+        buffs->setFocus();
+        buffs->setCurrentIndex(buffs->model()->index(0, last));
+        buffs->scrollTo(buffs->currentIndex());
+        QCoreApplication::processEvents();
+        QVERIFY(!buffs->model()->index(0, last).data().toString().isEmpty());
+        QVERIFY(sameAsStyled(buffs));
     }
 
     void placesAndLegends() {

@@ -118,10 +118,13 @@ private Q_SLOTS:
         const int reported = last.section(QLatin1Char(' '), 1).toInt();
 
         const QString catalogue = f.path(QStringLiteral("Shmot.db"));
+        // Opened for writing, as the program opens it: a batch the kill cut short left its
+        // journal, which the first reader that may write rolls back (one that may only read
+        // cannot, and fails).
         sqlite3* db = nullptr;
-        QCOMPARE(sqlite3_open_v2(catalogue.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_open_v2(catalogue.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+        QVERIFY2(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
         QCOMPARE(sqlite3_step(st), SQLITE_ROW);
         QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QStringLiteral("ok"));
         sqlite3_finalize(st);

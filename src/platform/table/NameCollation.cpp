@@ -146,6 +146,49 @@ std::vector<int> NameCollation::sorted(const std::vector<int>& slots, const Text
     return sorted(std::move(parts), rowid);
 }
 
+std::vector<int> NameCollation::merged(const std::vector<int>& order, const std::vector<int>& added,
+                                       const TextColumn& names, const std::vector<int64_t>& rowid) const {
+    const size_t k = added.size();
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    // A thread's share: enough halvings to pay for starting it.
+    const size_t workers = std::clamp<size_t>(k / 256, 1, std::min(hardware, kMaxThreads));
+    std::vector<size_t> at(k);
+    std::vector<std::exception_ptr> failures(workers);
+    onThreads(workers, [&](size_t w) {
+        try {
+            const OwnCollator own = cloneOf(collator_);
+            auto before = [&](int a, int b) {
+                const QStringView x = names.view(size_t(a)), y = names.view(size_t(b));
+                const UCollationResult c =
+                    ucol_strcoll(own.get(), reinterpret_cast<const UChar*>(x.utf16()), int32_t(x.size()),
+                                 reinterpret_cast<const UChar*>(y.utf16()), int32_t(y.size()));
+                if (c != UCOL_EQUAL) return c == UCOL_LESS;
+                return rowid[size_t(a)] < rowid[size_t(b)];
+            };
+            const size_t from = k * w / workers, to = k * (w + 1) / workers;
+            auto low = order.begin();
+            for (size_t j = from; j < to; ++j) {
+                low = std::lower_bound(low, order.end(), added[j], before);
+                at[j] = size_t(low - order.begin());
+            }
+        } catch (...) {
+            failures[w] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    std::vector<int> out;
+    out.reserve(order.size() + k);
+    size_t from = 0;
+    for (size_t j = 0; j < k; ++j) {
+        out.insert(out.end(), order.begin() + ptrdiff_t(from), order.begin() + ptrdiff_t(at[j]));
+        out.push_back(added[j]);
+        from = at[j];
+    }
+    out.insert(out.end(), order.begin() + ptrdiff_t(from), order.end());
+    return out;
+}
+
 std::vector<int> NameCollation::sorted(std::vector<Keys> parts, const std::vector<int64_t>& rowid,
                                        size_t spareThreads) const {
     size_t n = 0;
@@ -161,14 +204,6 @@ std::vector<int> NameCollation::sorted(std::vector<Keys> parts, const std::vecto
         if (a.restLength != b.restLength) return a.restLength < b.restLength;
         return rowid[size_t(a.slot)] < rowid[size_t(b.slot)];
     };
-    // Every key at one place; the rests stay where the parts keep them.
-    std::vector<Keyed> keyed;
-    if (parts.size() == 1) {
-        keyed.swap(parts[0].keyed);
-    } else {
-        keyed.reserve(n);
-        for (const Keys& part : parts) keyed.insert(keyed.end(), part.keyed.begin(), part.keyed.end());
-    }
     std::vector<std::exception_ptr> failures(workers);
     auto guardedJob = [&](auto&& job) {
         return [&, job](size_t w) {
@@ -184,55 +219,89 @@ std::vector<int> NameCollation::sorted(std::vector<Keys> parts, const std::vecto
             if (failure) std::rethrow_exception(failure);
     };
 
+    // The keys stay where the parts hold them. Runs of them, none longer than a worker's
+    // share, are each sorted in place; then the runs are merged, the merged order cut by
+    // splitters into one stretch per worker, each stretch merged on its own into the slots.
+    struct Run {
+        Keyed* begin;
+        Keyed* end;
+    };
+    std::vector<Run> runs;
+    const size_t longest = std::max<size_t>(1, (n + workers - 1) / workers);
+    for (Keys& part : parts) {
+        Keyed* k = part.keyed.data();
+        const size_t size = part.keyed.size();
+        for (size_t from = 0; from < size; from += longest)
+            runs.push_back({k + from, k + std::min(size, from + longest)});
+    }
+    std::vector<size_t> runsOf(workers + 1, 0);  // worker w sorts runs runsOf[w] .. runsOf[w + 1] - 1
+    for (size_t w = 0; w <= workers; ++w) runsOf[w] = runs.size() * w / workers;
+    onThreads(workers, guardedJob([&](size_t w) {
+                  for (size_t r = runsOf[w]; r < runsOf[w + 1]; ++r) std::sort(runs[r].begin, runs[r].end, less);
+              }));
+    rethrow();
+
+    // Splitters from a sample of every run; a run's share of a stretch is found by halving.
+    std::vector<Keyed> splitters;
     if (workers > 1) {
-        // A sample sort: splitters from a sample of the keys cut them into one bucket per
-        // worker, every key of a bucket before every key of the next; each worker sorts one.
         std::vector<Keyed> sample;
         const size_t every = std::max<size_t>(1, n / (workers * 64));
-        for (size_t i = every / 2; i < n; i += every) sample.push_back(keyed[i]);
+        for (const Run& run : runs)
+            for (const Keyed* k = run.begin + every / 2; k < run.end; k += every) sample.push_back(*k);
         std::sort(sample.begin(), sample.end(), less);
-        std::vector<Keyed> splitters;
-        for (size_t b = 1; b < workers; ++b) splitters.push_back(sample[sample.size() * b / workers]);
-        std::vector<uint8_t> bucket(n);
-        std::vector<std::vector<size_t>> counts(workers, std::vector<size_t>(workers, 0));
-        onThreads(workers, guardedJob([&](size_t w) {
-                      const size_t from = n * w / workers, to = n * (w + 1) / workers;
-                      for (size_t i = from; i < to; ++i) {
-                          const size_t b = size_t(std::upper_bound(splitters.begin(), splitters.end(), keyed[i], less) -
-                                                  splitters.begin());
-                          bucket[i] = uint8_t(b);
-                          ++counts[w][b];
-                      }
-                  }));
-        rethrow();
-        std::vector<size_t> bucketStart(workers + 1, 0);
-        std::vector<std::vector<size_t>> at(workers, std::vector<size_t>(workers, 0));  // [worker][bucket]
-        for (size_t b = 0; b < workers; ++b) {
-            size_t next = bucketStart[b];
-            for (size_t w = 0; w < workers; ++w) {
-                at[w][b] = next;
-                next += counts[w][b];
-            }
-            bucketStart[b + 1] = next;
-        }
-        std::vector<Keyed> spread(n);
-        onThreads(workers, guardedJob([&](size_t w) {
-                      const size_t from = n * w / workers, to = n * (w + 1) / workers;
-                      std::vector<size_t>& place = at[w];
-                      for (size_t i = from; i < to; ++i) spread[place[bucket[i]]++] = keyed[i];
-                  }));
-        rethrow();
-        onThreads(workers, guardedJob([&](size_t b) {
-                      std::sort(spread.begin() + ptrdiff_t(bucketStart[b]),
-                                spread.begin() + ptrdiff_t(bucketStart[b + 1]), less);
-                  }));
-        rethrow();
-        keyed.swap(spread);
-    } else {
-        std::sort(keyed.begin(), keyed.end(), less);
+        for (size_t b = 1; b < workers && !sample.empty(); ++b)
+            splitters.push_back(sample[sample.size() * b / workers]);
     }
-    std::vector<int> out;
-    out.reserve(n);
-    for (const Keyed& k : keyed) out.push_back(k.slot);
+    const size_t stretches = splitters.size() + 1;
+    // cut[s][r]: where stretch s begins in run r.
+    std::vector<std::vector<const Keyed*>> cut(stretches + 1, std::vector<const Keyed*>(runs.size()));
+    for (size_t r = 0; r < runs.size(); ++r) {
+        cut[0][r] = runs[r].begin;
+        cut[stretches][r] = runs[r].end;
+        for (size_t s = 1; s < stretches; ++s)
+            cut[s][r] = std::lower_bound(cut[s - 1][r], static_cast<const Keyed*>(runs[r].end), splitters[s - 1], less);
+    }
+    std::vector<size_t> outAt(stretches + 1, 0);
+    for (size_t s = 0; s < stretches; ++s) {
+        size_t size = 0;
+        for (size_t r = 0; r < runs.size(); ++r) size += size_t(cut[s + 1][r] - cut[s][r]);
+        outAt[s + 1] = outAt[s] + size;
+    }
+    std::vector<int> out(n);
+    onThreads(stretches, guardedJob([&](size_t s) {
+                  // A heap of the runs' heads, the least on top.
+                  struct Head {
+                      const Keyed* at;
+                      const Keyed* end;
+                  };
+                  std::vector<Head> heads;
+                  for (size_t r = 0; r < runs.size(); ++r)
+                      if (cut[s][r] != cut[s + 1][r]) heads.push_back({cut[s][r], cut[s + 1][r]});
+                  auto before = [&](const Head& a, const Head& b) { return less(*a.at, *b.at); };
+                  auto siftDown = [&](size_t i) {
+                      const size_t size = heads.size();
+                      for (;;) {
+                          size_t least = i;
+                          const size_t l = 2 * i + 1, r = l + 1;
+                          if (l < size && before(heads[l], heads[least])) least = l;
+                          if (r < size && before(heads[r], heads[least])) least = r;
+                          if (least == i) return;
+                          std::swap(heads[i], heads[least]);
+                          i = least;
+                      }
+                  };
+                  for (size_t i = heads.size() / 2; i-- > 0;) siftDown(i);
+                  int* to = out.data() + outAt[s];
+                  while (!heads.empty()) {
+                      Head& top = heads.front();
+                      *to++ = top.at->slot;
+                      if (++top.at == top.end) {
+                          top = heads.back();
+                          heads.pop_back();
+                      }
+                      siftDown(0);
+                  }
+              }));
+    rethrow();
     return out;
 }

@@ -40,6 +40,10 @@ public:
     // `slots` in the order of their names in `names`, keyed on several threads.
     std::vector<int> sorted(const std::vector<int>& slots, const TextColumn& names,
                             const std::vector<int64_t>& rowid) const;
+    // Both runs of slots, each in the names' order, as one: the places of `added` in `order`
+    // are found by halving, on several threads when there are many.
+    std::vector<int> merged(const std::vector<int>& order, const std::vector<int>& added, const TextColumn& names,
+                            const std::vector<int64_t>& rowid) const;
 
 private:
     UCollator* collator_ = nullptr;

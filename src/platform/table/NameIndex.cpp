@@ -110,14 +110,31 @@ void NameIndex::build(const TextColumn& names, const std::vector<uint8_t>& alive
     }
 }
 
-void NameIndex::insert(int slot) {
-    if ((count_ + 1) * 2 > buckets_.size()) grow();
-    const uint64_t hash = foldedHash(names_->view(size_t(slot)));
+void NameIndex::place(uint32_t hash, int slot) {
     const size_t mask = buckets_.size() - 1;
     size_t i = size_t(hash) & mask;
     while (buckets_[i]) i = (i + 1) & mask;
-    buckets_[i] = hash << 32 | (uint64_t(uint32_t(slot)) + 1);
+    buckets_[i] = uint64_t(hash) << 32 | (uint64_t(uint32_t(slot)) + 1);
     ++count_;
+}
+
+void NameIndex::insert(int slot) {
+    if ((count_ + 1) * 2 > buckets_.size()) grow();
+    place(foldedHash(names_->view(size_t(slot))), slot);
+}
+
+void NameIndex::insertRange(int first, int count) {
+    if (count <= 0) return;
+    reserve(count_ + size_t(count));
+    // As in build(): the hashes first, the buckets fetched a little ahead.
+    std::vector<uint32_t> hashes(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) hashes[size_t(i)] = foldedHash(names_->view(size_t(first + i)));
+    const size_t mask = buckets_.size() - 1;
+    constexpr int kAhead = 16;
+    for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(&buckets_[hashes[size_t(i + kAhead)] & mask], 1);
+        place(hashes[size_t(i)], first + i);
+    }
 }
 
 void NameIndex::remove(int slot) {

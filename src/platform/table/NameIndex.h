@@ -15,6 +15,7 @@ public:
     void build(const TextColumn& names, const std::vector<uint8_t>& alive);
     void reserve(size_t rows);
     void insert(int slot);  // the slot's name as `names` holds it now
+    void insertRange(int first, int count);
     void remove(int slot);  // likewise, before the name changes or the slot dies
     bool contains(QStringView name) const;
     // The slots holding `name`, without regard to case.
@@ -28,6 +29,7 @@ private:
     template <typename F>
     void forEach(QStringView name, uint32_t hash, F f) const;
     void grow();
+    void place(uint32_t hash, int slot);
 
     const TextColumn* names_ = nullptr;
     std::vector<uint64_t> buckets_;  // hash << 32 | slot + 1, 0 for an empty bucket

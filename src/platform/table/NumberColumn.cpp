@@ -12,19 +12,19 @@ T stored(double value) {
 }
 
 template <>
-std::vector<int8_t>& NumberColumn::values<int8_t>() {
+PodVector<int8_t>& NumberColumn::values<int8_t>() {
     return i8_;
 }
 template <>
-std::vector<int16_t>& NumberColumn::values<int16_t>() {
+PodVector<int16_t>& NumberColumn::values<int16_t>() {
     return i16_;
 }
 template <>
-std::vector<int32_t>& NumberColumn::values<int32_t>() {
+PodVector<int32_t>& NumberColumn::values<int32_t>() {
     return i32_;
 }
 template <>
-std::vector<double>& NumberColumn::values<double>() {
+PodVector<double>& NumberColumn::values<double>() {
     return f64_;
 }
 
@@ -55,7 +55,7 @@ void NumberColumn::widenTo(Width width) {
     auto convert = [&](auto& to) {
         using T = typename std::remove_reference_t<decltype(to)>::value_type;
         to.reserve(reserved);
-        to.resize(size_);
+        to.resizeForWriting(size_);
         for (size_t i = 0; i < size_; ++i) {
             const double v = at(i);
             if constexpr (std::is_same_v<T, double>)
@@ -74,9 +74,9 @@ void NumberColumn::widenTo(Width width) {
     width_ = width;
     // The old values go only now: converting read them.
     switch (old) {
-    case Width::Int8: std::vector<int8_t>().swap(i8_); break;
-    case Width::Int16: std::vector<int16_t>().swap(i16_); break;
-    case Width::Int32: std::vector<int32_t>().swap(i32_); break;
+    case Width::Int8: PodVector<int8_t>().swap(i8_); break;
+    case Width::Int16: PodVector<int16_t>().swap(i16_); break;
+    case Width::Int32: PodVector<int32_t>().swap(i32_); break;
     case Width::Double: break;
     }
 }
@@ -126,7 +126,7 @@ void NumberColumn::shrink_to_fit() {
 void NumberColumn::append(const NumberColumn& other) {
     widenTo(other.width_);
     if (other.width_ == width_) {
-        auto add = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+        auto add = [](auto& to, const auto& from) { to.append(from.data(), from.size()); };
         switch (width_) {
         case Width::Int8: add(i8_, other.i8_); break;
         case Width::Int16: add(i16_, other.i16_); break;

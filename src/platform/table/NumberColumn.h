@@ -1,8 +1,8 @@
 #pragma once
+#include "platform/table/PodVector.h"
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 // One number column of a catalogue in memory. Catalogue numbers are nearly always small whole
 // numbers, so a column keeps them in the narrowest of 8, 16 and 32 bits that holds every one,
@@ -96,14 +96,14 @@ private:
     void pushWidening(double value);
     void widenTo(Width width);
     template <typename T>
-    std::vector<T>& values();
+    PodVector<T>& values();
 
     Width width_ = Width::Int8;
     size_t size_ = 0;
-    std::vector<int8_t> i8_;
-    std::vector<int16_t> i16_;
-    std::vector<int32_t> i32_;
-    std::vector<double> f64_;
+    PodVector<int8_t> i8_;
+    PodVector<int16_t> i16_;
+    PodVector<int32_t> i32_;
+    PodVector<double> f64_;
 };
 
 template <typename T>

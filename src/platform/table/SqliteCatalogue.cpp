@@ -379,8 +379,14 @@ bool SqliteCatalogue::checkOn(sqlite3* db) {
 void SqliteCatalogue::checkOwn() {
     sqlite3* own = nullptr;
     if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
-        SQLITE_OK)
+        SQLITE_OK) {
+        // The check reads every page once: mapped, they are not copied into a page cache, and
+        // the reading beside it has the memory to itself (a tenth off a large file's open).
+        // While the check runs this connection holds the file's shared lock, so no copy of the
+        // program can change or shorten the file under the mapping.
+        sqlite3_exec(own, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
         checkOn(own);
+    }
     sqlite3_close_v2(own);
 }
 
@@ -467,8 +473,8 @@ void SqliteCatalogue::bindText(sqlite3_stmt* st, int parameter, const QString& t
         sqlite3_bind_null(st, parameter);
         return;
     }
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(st, parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    // SQLite converts the UTF-16 itself, without a copy of ours in between.
+    sqlite3_bind_text16(st, parameter, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
 void SqliteCatalogue::bindRow(sqlite3_stmt* st, const CatalogueRow& row, int firstParameter) {
@@ -494,6 +500,19 @@ int64_t SqliteCatalogue::rowCount() {
     return n;
 }
 
+bool SqliteCatalogue::mayReplaceRows() {
+    SqliteStatement version(db_, QStringLiteral("PRAGMA schema_version"));
+    if (version.prepareResult() != SQLITE_OK || sqlite3_step(version.get()) != SQLITE_ROW) return true;
+    const int64_t now = sqlite3_column_int64(version.get(), 0);
+    if (now == replaceSchema_) return mayReplace_;
+    // Any mention of the word, in a name or a text as well, counts: a needless count at worst.
+    SqliteStatement rules(db_, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%replace%'"));
+    if (rules.prepareResult() != SQLITE_OK || sqlite3_step(rules.get()) != SQLITE_ROW) return true;
+    mayReplace_ = sqlite3_column_int64(rules.get(), 0) != 0;
+    replaceSchema_ = now;
+    return mayReplace_;
+}
+
 void SqliteCatalogue::transaction(const std::function<Written()>& body) {
     begin();
     try {
@@ -501,10 +520,11 @@ void SqliteCatalogue::transaction(const std::function<Written()>& body) {
         if (schema_.uniqueName) readNamesIfChangedElsewhere();
         // Triggers' changes count in the total; rows a REPLACE rule deletes show only in the count.
         const int64_t changesBefore = sqlite3_total_changes64(db_);
-        const int64_t rowsBefore = rowCount();
+        const bool counted = mayReplaceRows();
+        const int64_t rowsBefore = counted ? rowCount() : 0;
         const Written written = body();
         if (sqlite3_total_changes64(db_) - changesBefore != written.changes ||
-            rowCount() - rowsBefore != written.growth)
+            (counted && rowCount() - rowsBefore != written.growth))
             throw Failure(QStringLiteral("Не удалось сохранить изменение в каталоге \"%1\": правило, заданное в "
                                          "самом файле (например, триггер), изменило бы или удалило бы и другие "
                                          "записи. Изменение отменено, каталог оставлен как был.")

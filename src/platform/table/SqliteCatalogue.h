@@ -102,6 +102,11 @@ private:
     void commit();
     void rollback();
     int64_t rowCount();
+    // Whether a rule of the file (ON CONFLICT REPLACE, in the table or a trigger) may delete rows
+    // that no change counts: only then is the row count compared around a write, which costs a
+    // pass over an index (milliseconds at a million rows). Looked at again whenever the file's
+    // schema changes.
+    bool mayReplaceRows();
     void bindRow(sqlite3_stmt* st, const CatalogueRow& row, int firstParameter);
     void bindText(sqlite3_stmt* st, int parameter, const QString& text);
     int64_t dataVersion();
@@ -131,6 +136,8 @@ private:
     sqlite3_stmt* count_ = nullptr;
     QElapsedTimer busySince_;  // when the current wait for another connection began
     int64_t loadedVersion_ = -1;
+    int64_t replaceSchema_ = -1;  // the schema_version mayReplace_ was found at; -1: not yet
+    bool mayReplace_ = true;
     int64_t namesVersion_ = -1;                  // the data_version fileNames_ were read at; -1: none kept
     bool namesInUse_ = false;                    // within the current write, fileNames_ rather than memory decide
     QMultiHash<QString, StoredName> fileNames_;  // case-folded name -> rows holding it

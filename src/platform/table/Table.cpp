@@ -14,6 +14,7 @@
 #include <exception>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -31,6 +32,10 @@ TableColumn text(const char* name, int width) { return {QString::fromLatin1(name
 TableColumn number(const char* name) { return {QString::fromLatin1(name), false, 0}; }
 
 constexpr size_t kParallelFrom = 16384;  // rows from which indexing the names gets a thread
+// About how many comparisons cost as much as keying one name anew (measured: 1,000,000 names
+// placed among 1,000,000 by halving take about as long as sorting the two million from their
+// keys); placing by halving is chosen while it is the cheaper.
+constexpr size_t kSearchedPerKeyed = 10;
 constexpr uint32_t kNotInOrder = 0xffffffffu;
 
 // A large table's reading and sorting leave much freed memory behind; give it back.
@@ -383,11 +388,18 @@ struct Table::Impl {
                 filter.evaluate(columnValues(from), slots() - from, passes.data() + from);
         }
         const size_t n = order.size(), k = unplaced.size();
-        const bool search = !schema->sortedByName || k * size_t(std::bit_width(n + 1)) * 8 <= n;
-        if (search) {
+        if (!schema->sortedByName) {
             std::sort(unplaced.begin(), unplaced.end(), [&](int a, int b) { return before(a, b); });
             const auto middle = order.insert(order.end(), unplaced.begin(), unplaced.end());
             std::inplace_merge(order.begin(), middle, order.end(), [&](int a, int b) { return before(a, b); });
+        } else if (k * size_t(std::bit_width(n + 1)) <= kSearchedPerKeyed * (n + k)) {
+            // The new rows sorted among themselves, each one's place then found by halving: the
+            // cost follows the new rows, hardly the table.
+            if (k >= kParallelFrom)
+                unplaced = collation->sorted(unplaced, text[0], rowid);
+            else
+                std::sort(unplaced.begin(), unplaced.end(), [&](int a, int b) { return before(a, b); });
+            order = collation->merged(order, unplaced, text[0], rowid);
         } else {
             order.insert(order.end(), unplaced.begin(), unplaced.end());
             order = collation->sorted(order, text[0], rowid);
@@ -501,10 +513,11 @@ std::unique_ptr<Table> Table::open(const QString& path, const TableSchema& schem
 std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> Table::openPair(const QString& firstPath,
                                                                           const TableSchema& first,
                                                                           const QString& secondPath,
-                                                                          const TableSchema& second) {
+                                                                          const TableSchema& second, QThread* home) {
     std::unique_ptr<Table> a, b;
     std::exception_ptr aFailure, bFailure;
-    QThread* home = QThread::currentThread();
+    QThread* here = QThread::currentThread();
+    if (!home) home = here;
     auto openSecond = [&] {
         try {
             b = open(secondPath, second);
@@ -519,6 +532,7 @@ std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> Table::openPair(const 
     } catch (const std::system_error&) {}
     try {
         a = open(firstPath, first);
+        if (home != here) a->moveToThread(home);
     } catch (...) {
         aFailure = std::current_exception();
     }
@@ -585,7 +599,14 @@ void Table::notify() {
 
 int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
     settle();
-    if (rows.empty()) return 0;
+    const Stored stored = storeInFile(rows);
+    return takeStored(std::move(rows), stored, refusal);
+}
+
+Table::Stored Table::storeInFile(std::vector<CatalogueRow>& rows, bool namesChecked) const {
+    if (d->state != TableState::Browse) throw std::logic_error("rows stored while a row is pending");
+    Stored stored;
+    if (rows.empty()) return stored;
     // The names of the rows among themselves: by folded hash, each name folded once.
     std::unordered_multimap<uint32_t, size_t> names;
     if (d->schema->uniqueName) names.reserve(rows.size());
@@ -595,7 +616,7 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
             const TableColumn& col = d->schema->columns[size_t(c)];
             if (col.text) row.text[size_t(c)] = CellFormat::cutToWidth(row.text[size_t(c)], col.width);
         }
-        if (!d->schema->uniqueName) continue;
+        if (!d->schema->uniqueName || namesChecked) continue;
         const QString& name = row.text[0];
         const uint32_t hash = NameIndex::foldedHash(name);
         bool twice = false;
@@ -604,16 +625,18 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
         if (twice || d->byName.contains(name)) failNamesUsed(fileName(), name);
         names.emplace(hash, i);
     }
-    int refused = -1;
-    std::vector<int64_t> ids;
     try {
-        ids = d->store->insertMany(rows, refused);  // throws, leaving everything as it was
+        stored.ids = d->store->insertMany(rows, stored.refused);  // throws, leaving everything as it was
     } catch (const NameTaken& taken) {
         failNamesUsed(fileName(), taken.wanted);  // another copy stored the name meanwhile
     }
-    ++d->revision;
+    return stored;
+}
 
-    if (d->schema->uniqueName) d->byName.reserve(d->slots() + rows.size());
+int Table::takeStored(std::vector<CatalogueRow> rows, const Stored& stored, QString* refusal) {
+    const std::vector<int64_t>& ids = stored.ids;
+    const int first = int(d->slots());
+    ++d->revision;
     for (size_t i = 0; i < ids.size(); ++i) {
         const int slot = int(d->slots());
         d->rowid.push_back(ids[i]);
@@ -624,17 +647,29 @@ int Table::appendRows(std::vector<CatalogueRow> rows, QString* refusal) {
                 d->num[size_t(c)].push_back(rows[i].num[size_t(c)]);
         }
         d->alive.push_back(1);
-        if (d->schema->uniqueName) d->byName.insert(slot);
         d->unplaced.push_back(slot);
     }
+    if (d->schema->uniqueName) d->byName.insertRange(first, int(ids.size()));
     if (!d->bulk) placeAppended();
-    if (refused >= 0) {
-        const QString message =
-            QStringLiteral("Каталог \"%1\" не принял запись «%2».").arg(fileName(), rows[size_t(refused)].text[0]);
+    if (stored.refused >= 0) {
+        const QString message = QStringLiteral("Каталог \"%1\" не принял запись «%2».")
+                                    .arg(fileName(), rows[size_t(stored.refused)].text[0]);
         if (!refusal) throw Failure(message);
         *refusal = message;
     }
     return int(ids.size());
+}
+
+void Table::reserveRows(size_t rows) {
+    const size_t total = d->slots() + rows;
+    d->rowid.reserve(total);
+    d->alive.reserve(total);
+    for (int c = 0; c < d->columns(); ++c) {
+        if (d->schema->columns[size_t(c)].text)
+            d->text[size_t(c)].reserve(total, d->text[size_t(c)].characters());
+        else
+            d->num[size_t(c)].reserve(total);
+    }
 }
 
 void Table::placeAppended() {

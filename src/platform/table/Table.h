@@ -84,11 +84,13 @@ public:
     // check), or without the table or one of its columns.
     static std::unique_ptr<Table> open(const QString& path, const TableSchema& schema);
     // Opens two tables side by side, the second on a thread of its own, and fails as opening
-    // the first and then the second would: with the first one's reason when both fail.
+    // the first and then the second would: with the first one's reason when both fail. The
+    // tables belong to the thread `home` (none: the calling thread's).
     static std::pair<std::unique_ptr<Table>, std::unique_ptr<Table>> openPair(const QString& firstPath,
                                                                               const TableSchema& first,
                                                                               const QString& secondPath,
-                                                                              const TableSchema& second);
+                                                                              const TableSchema& second,
+                                                                              QThread* home = nullptr);
     ~Table() override;
 
     const TableSchema& schema() const;
@@ -126,6 +128,22 @@ public:
     // stored and the refusal is a Failure, or, with `refusal` given, its message is put there
     // instead. Returns how many rows were stored; the current row stays where it was.
     int appendRows(std::vector<CatalogueRow> rows, QString* refusal = nullptr);
+    // appendRows in its two steps, for an import that stores one batch while it reads the
+    // next: storeInFile cuts the texts, checks the names and writes the rows to the file, and
+    // may run on another thread while this one only reads the table (Locate, the views);
+    // takeStored then puts the stored rows into memory, on the table's own thread. No row may
+    // be pending meanwhile.
+    struct Stored {
+        std::vector<int64_t> ids;  // of the rows stored, in order
+        int refused = -1;          // the row the file refused, or -1
+    };
+    // With `namesChecked` the caller has made sure already that no name is in the table or twice
+    // in `rows`.
+    Stored storeInFile(std::vector<CatalogueRow>& rows, bool namesChecked = false) const;
+    int takeStored(std::vector<CatalogueRow> rows, const Stored& stored, QString* refusal = nullptr);
+    // Room for up to `rows` more rows, made before a large append so that no batch of it pays
+    // for moving what the table holds. Until rows fill it, the room is address space only.
+    void reserveRows(size_t rows);
 
     // While one lives, appendRows stores its rows and knows their names (Locate finds them),
     // but puts them in the table's order, and tells the views, only at finish(): a long

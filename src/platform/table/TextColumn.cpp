@@ -10,7 +10,7 @@ char16_t* TextColumn::grow(size_t units) {
     // Positions are 32-bit; four thousand million characters of names is beyond any catalogue.
     if (units > std::numeric_limits<uint32_t>::max() - 1 - at) throw std::bad_alloc();
     if (chars_.capacity() < at + units) chars_.reserve(std::max(at + units, chars_.capacity() * 2));
-    chars_.resize(at + units);
+    chars_.resizeForWriting(at + units);
     return chars_.data() + at;
 }
 
@@ -33,7 +33,7 @@ void TextColumn::pushUtf8(const char* utf8, qsizetype bytes) {
     char16_t* to = grow(size_t(decoder.requiredSpace(bytes)));
     QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(to), QByteArrayView(utf8, bytes));
     const size_t n = size_t(reinterpret_cast<char16_t*>(end) - to);
-    chars_.resize(at + n);
+    chars_.resizeForWriting(at + n);
     start_.push_back(uint32_t(at));
     length_.push_back(uint32_t(n));
 }
@@ -70,8 +70,8 @@ void TextColumn::shrink_to_fit() {
 void TextColumn::append(const TextColumn& other) {
     const size_t base = chars_.size();
     if (other.chars_.size() > std::numeric_limits<uint32_t>::max() - 1 - base) throw std::bad_alloc();
-    chars_.insert(chars_.end(), other.chars_.begin(), other.chars_.end());
+    chars_.append(other.chars_.data(), other.chars_.size());
     start_.reserve(start_.size() + other.start_.size());
     for (uint32_t s : other.start_) start_.push_back(uint32_t(s + base));
-    length_.insert(length_.end(), other.length_.begin(), other.length_.end());
+    length_.append(other.length_.data(), other.length_.size());
 }

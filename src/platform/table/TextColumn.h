@@ -1,9 +1,9 @@
 #pragma once
+#include "platform/table/PodVector.h"
 #include <QString>
 #include <QStringView>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // One text column of a catalogue in memory: the characters of every row in one buffer, so a
 // million names cost their characters and eight bytes each instead of a string object apiece.
@@ -55,7 +55,7 @@ private:
     static constexpr uint32_t kNull = 0xffffffffu;
     char16_t* grow(size_t units);
 
-    std::vector<char16_t> chars_;
-    std::vector<uint32_t> start_;
-    std::vector<uint32_t> length_;
+    PodVector<char16_t> chars_;
+    PodVector<uint32_t> start_;
+    PodVector<uint32_t> length_;
 };

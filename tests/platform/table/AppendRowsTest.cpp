@@ -144,6 +144,16 @@ private Q_SLOTS:
         auto fresh = Table::open(path, TableSchema::items());
         fresh->setFiltered(false);
         QCOMPARE(names(*fresh), expected);
+
+        // Fewer rows into many: each new one's place is found in the order, on several threads.
+        std::vector<CatalogueRow> more;
+        for (int i = 0; i < 3000; ++i)
+            more.push_back(item(letters[i % letters.size()] + QStringLiteral("ж") + QString::number(i * 13), 1));
+        QCOMPARE(t->appendRows(std::move(more)), 3000);
+        auto again = Table::open(path, TableSchema::items());
+        again->setFiltered(false);
+        QCOMPARE(names(*t), names(*again));
+        QCOMPARE(t->RecordCount(), 53002);
     }
 };
 

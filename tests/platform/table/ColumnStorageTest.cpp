@@ -5,6 +5,7 @@
 #include "platform/table/NameCollation.h"
 #include "platform/table/NameIndex.h"
 #include "platform/table/NumberColumn.h"
+#include "platform/table/PodVector.h"
 #include "platform/table/Table.h"
 #include "platform/table/TextColumn.h"
 #include <QCollator>
@@ -230,6 +231,62 @@ private Q_SLOTS:
                      qPrintable(a + QStringLiteral(" | ") + b));
             QCOMPARE(collation.compare(a, b) < 0, c < 0);
         }
+    }
+
+    // Keys made in parts of uneven sizes, as the parts of a file are read, sort as one run.
+    void partsSortAsOneRun() {
+        QRandomGenerator rng(11);
+        TextColumn names;
+        std::vector<int64_t> rowid;
+        constexpr int count = 60000;
+        for (int i = 0; i < count; ++i) {
+            names.push_back(i % 97 == 5 ? QStringLiteral("Один и тот же") : randomName(rng));
+            rowid.push_back(int64_t(i) * 7 % count);
+        }
+        std::vector<int> all(static_cast<size_t>(count));
+        std::iota(all.begin(), all.end(), 0);
+        const NameCollation collation;
+        const std::vector<int> expected = collation.sorted(all, names, rowid);
+        for (const std::vector<int>& sizes :
+             std::vector<std::vector<int>>{{count}, {1, 59999}, {20000, 3, 39997}, {5000, 5000, 5000, 45000}}) {
+            std::vector<NameCollation::Keys> parts;
+            int first = 0;
+            for (int size : sizes) {
+                parts.push_back(collation.keys(names, first, size));
+                first += size;
+            }
+            QCOMPARE(collation.sorted(std::move(parts), rowid), expected);
+        }
+    }
+
+    // Storage that grows from the heap into a mapping of its own and back keeps its values.
+    void podVectorKeepsItsValues() {
+        PodVector<int32_t> v;
+        std::vector<int32_t> model;
+        for (int32_t i = 0; i < 700000; ++i) {  // past a mebibyte
+            v.push_back(i * 3);
+            model.push_back(i * 3);
+        }
+        QVERIFY(std::equal(v.begin(), v.end(), model.begin(), model.end()));
+        PodVector<int32_t> copy = v;
+        v.resize(10);
+        v.shrink_to_fit();
+        QCOMPARE(v.size(), size_t(10));
+        QCOMPARE(v[9], 27);
+        QVERIFY(std::equal(copy.begin(), copy.end(), model.begin(), model.end()));
+        v.resize(400000);  // new values are zero
+        QCOMPARE(v[10], 0);
+        QCOMPARE(v[399999], 0);
+        const int32_t more[] = {1, 2, 3};
+        copy.append(more, 3);
+        QCOMPARE(copy.size(), model.size() + 3);
+        QCOMPARE(copy.back(), 3);
+        PodVector<int32_t> moved = std::move(copy);
+        QCOMPARE(moved[699999], 699999 * 3);
+        QVERIFY(copy.empty());
+        moved.clear();
+        moved.shrink_to_fit();
+        QCOMPARE(moved.capacity(), size_t(0));
     }
 };
 

@@ -60,20 +60,37 @@ private Q_SLOTS:
         QTest::newRow("REPLACE rule on another column") << QStringLiteral("REPLACE") << QStringLiteral("insert");
         QTest::newRow("REPLACE rule, batch") << QStringLiteral("REPLACE") << QStringLiteral("append");
         QTest::newRow("REPLACE rule, update") << QStringLiteral("REPLACE") << QStringLiteral("update");
+        // The rule comes by another connection while the table is open.
+        QTest::newRow("REPLACE rule made after the open")
+            << QStringLiteral("REPLACE later") << QStringLiteral("insert");
+        QTest::newRow("REPLACE rule made after the open, update")
+            << QStringLiteral("REPLACE later") << QStringLiteral("update");
     }
     void writeThatChangesOtherRowsIsRefused() {
         QFETCH(QString, rule);
         QFETCH(QString, action);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Shmot.db"));
-        QString schema = schemaSql(TableSchema::items()) + u';';
-        if (rule == QLatin1String("REPLACE"))
-            schema.replace(QStringLiteral("Tip REAL)"), QStringLiteral("Tip REAL, UNIQUE (Tip) ON CONFLICT REPLACE)"));
-        runSql(path, schema + insert(QStringLiteral("Shmot"), QStringLiteral("Меч"), {{"Tip", 4}}) +
+        const bool replace = rule.startsWith(QLatin1String("REPLACE")), later = rule.endsWith(QLatin1String("later"));
+        const QString plain = schemaSql(TableSchema::items()) + u';';
+        QString replacing = plain;
+        replacing.replace(QStringLiteral("Tip REAL)"), QStringLiteral("Tip REAL, UNIQUE (Tip) ON CONFLICT REPLACE)"));
+        runSql(path, (replace && !later ? replacing : plain) +
+                         insert(QStringLiteral("Shmot"), QStringLiteral("Меч"), {{"Tip", 4}}) +
                          insert(QStringLiteral("Shmot"), QStringLiteral("Щит"), {{"Tip", 5}}) +
-                         (rule == QLatin1String("REPLACE") ? QString() : rule));
-        const QString before = everything(path);
+                         (replace ? QString() : rule));
         auto t = Table::open(path, TableSchema::items());
+        if (later) {
+            // The program has written once before the rule comes, so that it knew the old schema.
+            t->setCurrentRow(1);
+            t->Edit();
+            t->FieldByName(u"DastL").setInteger(1);
+            t->Post();
+            runSql(path, QStringLiteral("ALTER TABLE Shmot RENAME TO Old;") + replacing +
+                             QStringLiteral("INSERT INTO Shmot SELECT * FROM Old ORDER BY rowid; DROP TABLE Old;"));
+            t->Refresh();
+        }
+        const QString before = everything(path);
         t->setFiltered(false);
 
         QString message;
