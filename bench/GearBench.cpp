@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -42,6 +43,7 @@ TableRows scattered(int count) {
     rows.num.resize(columns);
     rows.text.resize(columns);
     for (int r = 0; r < count; ++r) {
+        rows.rows.push_back(r);
         rows.places.push_back(r);
         for (size_t c = 0; c < columns; ++c) {
             const QString& col = schema.columns[c].name;
@@ -73,7 +75,8 @@ TableRows lifelike(int count) {
     const TableSchema& schema = TableSchema::items();
     TableRows rows;
     const size_t columns = schema.columns.size();
-    rows.num.assign(columns, std::vector<double>(size_t(count), std::nan("")));
+    std::vector<std::vector<double>> cells(columns, std::vector<double>(size_t(count), std::nan("")));
+    rows.num.resize(columns);
     rows.text.resize(columns);
     auto col = [&](const char* name) {
         for (size_t c = 0; c < columns; ++c)
@@ -81,6 +84,7 @@ TableRows lifelike(int count) {
         qFatal("no column");
     };
     for (int r = 0; r < count; ++r) {
+        rows.rows.push_back(r);
         rows.places.push_back(r);
         rows.text[0].push_back(QStringLiteral("Предмет %1").arg(r, 6, 10, QLatin1Char('0')));
         uint32_t h = mix(uint32_t(r) * 2654435761u + 17);
@@ -89,7 +93,7 @@ TableRows lifelike(int count) {
             return h % n;
         };
         auto set = [&](const char* name, double v) {
-            if (v != 0) rows.num[col(name)][size_t(r)] = v;
+            if (v != 0) cells[col(name)][size_t(r)] = v;
         };
         const int tip = 1 + int(next(10));
         const int level = 1 + int(next(59));
@@ -115,6 +119,9 @@ TableRows lifelike(int count) {
             set(guard ? "DastMD" : "DastMA", std::max(1.0, around(level / (guard ? 1.5 : 4.0))));
         if (next(3) == 0) set(warrior ? "DastHeals" : "DastPran", around(level * 1.5));
     }
+    for (size_t c = 0; c < columns; ++c)
+        if (!schema.columns[c].text)
+            for (double v : cells[c]) rows.num[c].push_back(v);
     return rows;
 }
 
@@ -195,16 +202,31 @@ int main(int argc, char** argv) {
         {"weighted sum", weighted},
     };
     const std::vector<Hero> heroes = {
-        evenly("1/1, ничего не вложено", 1), evenly("10/10, статы поровну", 10), lopsided("20/20, статы в два", 20),
-        evenly("30/30, статы поровну", 30),  evenly("59/59, статы поровну", 59),
+        evenly("1/1, spread evenly", 1), evenly("5/5, spread evenly", 5),    evenly("10/10, spread evenly", 10),
+        lopsided("20/20, into two", 20), evenly("30/30, spread evenly", 30), evenly("59/59, spread evenly", 59),
     };
 
     std::printf("%-18s %-26s %-15s %12s %7s %10s %4s\n", "catalogue", "character", "goal", "median ms", "items",
                 "nodes", "set");
-    auto run = [&](const char* name, const TableRows& rows, int repeats, double limitMs) {
-        const std::vector<GearCandidate> candidates = gearCandidates(rows, TableSchema::items());
+    // "--only=TEXT" runs the searches whose catalogue, character and goal, joined by spaces,
+    // contain TEXT, and skips the copy.
+    QString only;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--only=")) only = QString::fromUtf8(argv[i] + 7);
+    auto wanted = [&](const char* name, const Hero& h, const Goal& g) {
+        return only.isEmpty() || QStringLiteral("%1 %2 %3")
+                                     .arg(QString::fromUtf8(name), QString::fromUtf8(h.what), QString::fromUtf8(g.what))
+                                     .contains(only);
+    };
+    auto run = [&](const char* name, const std::function<TableRows()>& make, int repeats, double limitMs) {
+        bool any = false;
+        for (const Hero& h : heroes)
+            for (const Goal& g : goals) any |= wanted(name, h, g);
+        if (!any) return;
+        const std::vector<GearCandidate> candidates = gearCandidates(make(), TableSchema::items());
         for (const Hero& h : heroes)
             for (const Goal& g : goals) {
+                if (!wanted(name, h, g)) continue;
                 GearProblem p;
                 p.start.Titul = h.titul;
                 p.start.Stepen = h.stepen;
@@ -222,12 +244,22 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
     };
-    run("sample", sample->copyRows(false), 21, 1000);
-    run("10,000 like sample", lifelike(10000), 3, 10000);
-    run("100,000 like sample", lifelike(100000), 1, 30000);
-    run("10,000 scattered", scattered(10000), 3, 10000);
+    // "copy" as the argument times only the copy of the rows.
+    const bool all = argc < 2 || QByteArray(argv[1]) != "copy";
     const TableRows big = scattered(100000);
-    run("100,000 scattered", big, 1, 30000);
+    if (all) {
+        run(
+            "sample", [&] { return sample->copyRows(false); }, 21, 1000);
+        run(
+            "10,000 like sample", [] { return lifelike(10000); }, 3, 10000);
+        run(
+            "100,000 like sample", [] { return lifelike(100000); }, 1, 30000);
+        run(
+            "10,000 scattered", [] { return scattered(10000); }, 3, 10000);
+        run(
+            "100,000 scattered", [&] { return big; }, 1, 30000);
+    }
+    if (!only.isEmpty()) return 0;
 
     // What the window does on its own thread before the search starts.
     std::vector<double> copy, read;
@@ -248,7 +280,7 @@ int main(int argc, char** argv) {
         sqlite3_prepare_v2(db,
                            QStringLiteral("INSERT INTO Shmot VALUES (%1)").arg(marks.join(u',')).toUtf8().constData(),
                            -1, &st, nullptr);
-        for (size_t r = 0; r < big.places.size(); ++r) {
+        for (size_t r = 0; r < big.rows.size(); ++r) {
             for (size_t c = 0; c < big.num.size(); ++c) {
                 if (TableSchema::items().columns[c].text) {
                     const QByteArray t = big.text[c][r].toUtf8();

@@ -15,6 +15,7 @@
 #include "equipment/ItemView.h"
 #include "equipment/SlotPanel.h"
 #include "gear/GearFinder.h"
+#include "platform/table/ParadoxConversion.h"
 #include "platform/table/Table.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Boxes.h"

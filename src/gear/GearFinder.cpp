@@ -47,6 +47,15 @@ bool sameFixedPart(const Character& a, const Character& b, bool withItems) {
 
 QString number(int64_t v) { return QLocale(QLocale::Russian).toString(qlonglong(v)); }
 
+// "1 вещь", "3 вещи", "5 вещей".
+QString things(int64_t n) {
+    const int64_t last = n % 10, lastTwo = n % 100;
+    const char* word = (last == 1 && lastTwo != 11)                                 ? "вещь"
+                       : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "вещи"
+                                                                                    : "вещей";
+    return number(n) + u' ' + QString::fromUtf8(word);
+}
+
 QTableWidgetItem* cell(const QString& text, bool right = false) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled);
@@ -329,9 +338,9 @@ void GearFinder::finished(std::shared_ptr<Run> run) {
         } else if (out.steps.empty()) {
             lines << QStringLiteral("Ни одна вещь не прибавляет к цели: лучше ничего не надевать.");
         } else {
-            lines << QStringLiteral("Набор: вещей %1, цель %2 (сейчас %3).")
-                         .arg(out.steps.size())
-                         .arg(number(out.goal), number(goalValue(sheet_.character(), p.goal)));
+            lines << QStringLiteral("Набор: %1, цель %2 (сейчас %3).")
+                         .arg(things(int64_t(out.steps.size())), number(out.goal),
+                              number(goalValue(sheet_.character(), p.goal)));
         }
     }
     lines << QStringLiteral("Просмотрено вариантов: %1 за %2 с.")

@@ -161,6 +161,12 @@ private Q_SLOTS:
         QCOMPARE(worn("Sapogi"), QString());
         QCOMPARE(f->find<QLabel>(QStringLiteral("FA_In"))->text(), QStringLiteral("13"));
         QCOMPARE(f->find<QLabel>(QStringLiteral("SilaIn"))->text(), QStringLiteral("5"));
+
+        // All of it is one step back.
+        f->find<QAction>(QStringLiteral("Undo"))->trigger();
+        QCOMPARE(worn("Sapogi"), QStringLiteral("Старые сапоги"));
+        for (const char* slot : {"Helm", "Kol1", "Amul"}) QCOMPARE(worn(slot), QString());
+        QCOMPARE(f->find<QLabel>(QStringLiteral("FA_In"))->text(), QStringLiteral("-1"));
     }
 
     // With "Оставить надетое" the worn items stay and only the empty slots are filled.

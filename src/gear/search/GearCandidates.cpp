@@ -45,14 +45,15 @@ std::vector<GearCandidate> gearCandidates(const TableRows& rows, const TableSche
     const int name = columnOf(items, QStringLiteral("Name"));
 
     std::vector<GearCandidate> out;
-    out.reserve(rows.places.size());
+    out.reserve(rows.rows.size());
     int refused = 0;
-    for (size_t r = 0; r < rows.places.size(); ++r) {
+    for (size_t r = 0; r < rows.rows.size(); ++r) {
+        const size_t slot = size_t(rows.rows[r]);
         GearCandidate c;
         c.place = rows.places[r];
         bool readable = true;
         for (const Source& s : sources) {
-            const std::optional<int32_t> v = CellFormat::wholeNumber(rows.num[size_t(s.column)][r]);
+            const std::optional<int32_t> v = CellFormat::wholeNumber(rows.num[size_t(s.column)].at(slot));
             if (!v) {
                 readable = false;
                 break;
@@ -63,7 +64,7 @@ std::vector<GearCandidate> gearCandidates(const TableRows& rows, const TableSche
             ++refused;
             continue;
         }
-        if (name >= 0) c.content.name = rows.text[size_t(name)][r];
+        if (name >= 0) c.content.name = rows.text[size_t(name)].text(slot);
         out.push_back(std::move(c));
     }
     if (unreadable) *unreadable = refused;

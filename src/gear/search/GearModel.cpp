@@ -71,21 +71,17 @@ Item itemOf(int index, const GearCandidate& candidate) {
     return it;
 }
 
-// The least and the most each total can be in any set of the items left.
-void totalsRange(const Model& m, Stats64& lo, Stats64& hi) {
-    lo = m.base;
-    hi = m.base;
+// The least each total can be in any set of the items left: a need no higher is always met.
+Stats64 leastTotals(const Model& m) {
+    Stats64 lo = m.base;
     for (const Group& g : m.groups) {
         for (int s = 0; s < StatCount; ++s) {
-            int32_t least = 0, most = 0;
-            for (const Item& it : g.items) {
-                least = std::min(least, it.gives[size_t(s)]);
-                most = std::max(most, it.gives[size_t(s)]);
-            }
+            int32_t least = 0;
+            for (const Item& it : g.items) least = std::min(least, it.gives[size_t(s)]);
             lo[size_t(s)] += int64_t(g.cap()) * least;
-            hi[size_t(s)] += int64_t(g.cap()) * most;
         }
     }
+    return lo;
 }
 
 // Drops the items no order of putting on can reach. An item goes on only when the totals before
@@ -203,7 +199,7 @@ bool addsNothing(const Model& m, const Item& it) {
 // part of the goal or an earlier place. Putting the dominating item in place of the dominated
 // one keeps every set valid (every total is at least what it was at every step) and makes it at
 // least as good, with the same number of items and an earlier place.
-bool setAsideDominated(const Model& m, Group& g, const Stats64& lo) {
+bool setAsideDominated(const Model& m, Group& g, const Stats64& lo, bool ignorePlaces) {
     std::vector<int> rel;
     for (int s = 0; s < StatCount; ++s)
         if (m.relevant[size_t(s)]) rel.push_back(s);
@@ -257,7 +253,9 @@ bool setAsideDominated(const Model& m, Group& g, const Stats64& lo) {
             size_t e = 0;
             while (e < dims && ka[e] >= kb[e]) ++e;
             if (e < dims) continue;
-            const bool better = g.items[a].place < g.items[b].place || (m.linear && g.items[a].gain > g.items[b].gain);
+            const bool better =
+                g.items[a].place < g.items[b].place ||
+                (ignorePlaces ? !std::equal(ka, ka + dims, kb) : m.linear && g.items[a].gain > g.items[b].gain);
             if (better) {
                 dominated = true;
                 break;
@@ -272,6 +270,44 @@ bool setAsideDominated(const Model& m, Group& g, const Stats64& lo) {
     for (size_t i : kept) left.push_back(g.items[i]);
     g.items.swap(left);
     return true;
+}
+
+// Narrows the candidates until nothing more goes: dropping items narrows the range of the
+// totals, which may show more needs as always met, fewer stats as mattering, and so more items
+// as dominated or out of reach.
+void narrow(Model& m, bool ignorePlaces) {
+    for (bool changed = true; changed;) {
+        changed = dropUnreachable(m);
+        const Stats64 lo = leastTotals(m);
+        for (Group& g : m.groups) {
+            for (Item& it : g.items)
+                for (int s = 0; s < StatCount; ++s)
+                    if (meets(lo[size_t(s)], it.needs[size_t(s)])) it.needs[size_t(s)] = AlwaysMet;
+        }
+        for (int s = 0; s < StatCount; ++s) {
+            if (meets(lo[size_t(s)], m.keptNeed[size_t(s)])) m.keptNeed[size_t(s)] = AlwaysMet;
+            bool relevant = m.keptNeed[size_t(s)] != AlwaysMet;
+            for (const Group& g : m.groups)
+                for (const Item& it : g.items) relevant |= it.needs[size_t(s)] != AlwaysMet;
+            m.relevant[size_t(s)] = relevant;
+        }
+        for (Group& g : m.groups) {
+            const size_t before = g.items.size();
+            std::erase_if(g.items, [&](const Item& it) { return addsNothing(m, it); });
+            changed |= g.items.size() != before;
+            changed |= setAsideDominated(m, g, lo, ignorePlaces);
+        }
+    }
+
+    m.considered = 0;
+    std::erase_if(m.groups, [](const Group& g) { return g.items.empty(); });
+    for (Group& g : m.groups) {
+        std::sort(g.items.begin(), g.items.end(), [](const Item& a, const Item& b) {
+            if (a.gain != b.gain) return a.gain > b.gain;
+            return a.place < b.place;
+        });
+        m.considered += int(g.items.size());
+    }
 }
 
 }
@@ -313,41 +349,12 @@ Model buildModel(const GearProblem& problem) {
         for (const Item& it : g.items)
             if (puttableOnStart(m, it)) ++m.puttableFirst;
 
-    // Narrow the candidates until nothing more goes: dropping items narrows the range of the
-    // totals, which may show more needs as always met, fewer stats as mattering, and so more
-    // items as dominated or out of reach.
-    for (bool changed = true; changed;) {
-        changed = dropUnreachable(m);
-        Stats64 lo, hi;
-        totalsRange(m, lo, hi);
-        for (Group& g : m.groups) {
-            for (Item& it : g.items)
-                for (int s = 0; s < StatCount; ++s)
-                    if (meets(lo[size_t(s)], it.needs[size_t(s)])) it.needs[size_t(s)] = AlwaysMet;
-        }
-        for (int s = 0; s < StatCount; ++s) {
-            if (meets(lo[size_t(s)], m.keptNeed[size_t(s)])) m.keptNeed[size_t(s)] = AlwaysMet;
-            bool relevant = m.keptNeed[size_t(s)] != AlwaysMet;
-            for (const Group& g : m.groups)
-                for (const Item& it : g.items) relevant |= it.needs[size_t(s)] != AlwaysMet;
-            m.relevant[size_t(s)] = relevant;
-        }
-        for (Group& g : m.groups) {
-            const size_t before = g.items.size();
-            std::erase_if(g.items, [&](const Item& it) { return addsNothing(m, it); });
-            changed |= g.items.size() != before;
-            changed |= setAsideDominated(m, g, lo);
-        }
-    }
+    narrow(m, false);
+    return m;
+}
 
-    std::erase_if(m.groups, [](const Group& g) { return g.items.empty(); });
-    for (Group& g : m.groups) {
-        std::sort(g.items.begin(), g.items.end(), [](const Item& a, const Item& b) {
-            if (a.gain != b.gain) return a.gain > b.gain;
-            return a.place < b.place;
-        });
-        m.considered += int(g.items.size());
-    }
+Model coarsened(Model m) {
+    narrow(m, true);
     return m;
 }
 

@@ -70,6 +70,11 @@ struct Model {
 // another item of their type dominates set aside.
 Model buildModel(const GearProblem& problem);
 
+// The model with also those items set aside that another item dominates from a later place.
+// The best goal and the fewest items for it stay the same; only which of the sets with both
+// comes first in slot order may change.
+Model coarsened(Model m);
+
 // Whether a total meets a need.
 inline bool meets(int64_t total, int64_t need) { return total >= need; }
 

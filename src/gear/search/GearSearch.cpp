@@ -1,12 +1,14 @@
 #include "gear/search/GearSearch.h"
+#include "gear/search/GearImprove.h"
 #include "gear/search/GearModel.h"
 #include "gear/search/GearOrder.h"
+#include "gear/search/GearPrices.h"
 #include "rules/Requirements.h"
 #include "rules/SlotChoice.h"
 #include "rules/Totals.h"
 #include <algorithm>
-#include <cstdio>
 #include <numeric>
+#include <tuple>
 
 using namespace gear;
 
@@ -21,10 +23,15 @@ struct Line {
 };
 
 // How far the first look goes.
-constexpr int64_t FirstLookNodes = 20000;
+constexpr int64_t FirstLookNodes = 2000;
+// How many sets the improvement of the first set may try, and that of a set found later.
+constexpr int64_t ImproveWork = 200000;
+constexpr int64_t FoundImproveWork = 20000;
 
-// The price of a stat in goal points is looked for in steps of 1/LagrangeScale.
+// The price of a stat in goal points is looked for in steps of 1/LagrangeScale, up to a bound
+// that keeps every product within 64 bits (any price gives a valid bound).
 constexpr int64_t LagrangeScale = 64;
+constexpr int64_t HighestPrice = int64_t(1) << 24;
 
 // The upper envelope, for x >= 0, of the lines of a group's items for one stat, the empty slot
 // (0 + 0 x) among them.
@@ -85,10 +92,12 @@ struct Best {
     std::vector<Chosen> order;
 };
 
-bool keyBetter(int64_t goal, int count, const Arrangement& a, const Best& b) {
+// Whether a set comes before the best one: a larger goal, or fewer items, or, when the slot
+// order matters, the earlier items in slot order.
+bool keyBetter(int64_t goal, int count, const Arrangement& a, const Best& b, bool slotOrderMatters = true) {
     if (goal != b.goal) return goal > b.goal;
     if (count != b.count) return count < b.count;
-    return a < b.arrangement;
+    return slotOrderMatters && a < b.arrangement;
 }
 
 // Where the search stands in the set it builds: group k, its free slot j, items from `from` on.
@@ -109,8 +118,11 @@ struct Rest {
 
 class Search {
 public:
-    Search(const Model& m, const std::function<void(const GearProgress&)>& progress, const std::atomic<bool>* cancel)
-        : m_(m), progress_(progress), cancel_(cancel), orders_(m) {
+    // With `slotOrderMatters` false the search looks for the best goal and the fewest items only,
+    // and takes any of the sets that have both.
+    Search(const Model& m, const std::function<void(const GearProgress&)>& progress, const std::atomic<bool>* cancel,
+           bool slotOrderMatters = true)
+        : m_(m), progress_(progress), cancel_(cancel), slotOrderMatters_(slotOrderMatters), orders_(m) {
         prepare();
     }
 
@@ -119,6 +131,11 @@ public:
     bool run(int64_t nodeLimit = 0);
     // Nodes visited before this search, counted in its reports.
     void countFrom(int64_t nodes) { nodesBefore_ = nodes; }
+    // The part of the whole work this search is, for its progress reports (of 1000).
+    void reportWithin(int from, int to) {
+        reportFrom_ = from;
+        reportTo_ = to;
+    }
     // A set found elsewhere to measure against.
     void measureAgainst(const Best& found);
     const Best& best() const { return best_; }
@@ -127,6 +144,8 @@ public:
 private:
     void prepare();
     void greedyStart();
+    void improveFrom(const std::vector<Chosen>& set, int64_t work);
+    void improveFound();
     void dfs(At at);
     void tryItem(int k, int j, int i);
     void leaf();
@@ -151,6 +170,7 @@ private:
     const Model& m_;
     const std::function<void(const GearProgress&)>& progress_;
     const std::atomic<bool>* cancel_;
+    bool slotOrderMatters_;
     OrderFinder orders_;
     int groups_ = 0;
 
@@ -181,6 +201,9 @@ private:
     // Scratch of restStaysConsistent.
     std::vector<std::vector<int>> allowed_;
     std::vector<std::vector<uint8_t>> reachedScratch_;
+    std::vector<PricedGroup> priced_;
+    std::array<double, StatCount> prices_{};
+    bool improving_ = false;
 
     Best best_;
     int64_t nodes_ = 0;
@@ -191,6 +214,8 @@ private:
     static constexpr int ProgressDepth = 8;
     std::array<std::pair<int, int>, ProgressDepth> at_{};
     int reported_ = 0;
+    int reportFrom_ = 0;
+    int reportTo_ = 1000;
 };
 
 void Search::prepare() {
@@ -387,7 +412,7 @@ bool Search::canBeat(int64_t bound, At at) const {
         }
     }
     if (fewest != best_.count) return fewest < best_.count;
-    return prefixNotAfterBest(at);
+    return slotOrderMatters_ && prefixNotAfterBest(at);
 }
 
 bool Search::prefixNotAfterBest(At at) const {
@@ -469,7 +494,7 @@ bool Search::restCanMeetNeeds(At at, const Rest& rest) const {
         int64_t lo = 0, hi = 1;
         int64_t atLo = bound(0), atHi = bound(1);
         if (ends(atHi)) return false;
-        while (atHi < atLo && hi < (int64_t(1) << 40)) {
+        while (atHi < atLo && hi < HighestPrice) {
             lo = hi / 2;
             atLo = atHi;
             hi *= 2;
@@ -501,7 +526,7 @@ void Search::reportProgress() {
         done += share * index;
     }
     if (!nodeLimit_) reported_ = std::max(reported_, std::clamp(int(done * 1000), 0, 999));
-    progress_({reported_, nodesBefore_ + nodes_, best_.goal});
+    progress_({reportFrom_ + reported_ * (reportTo_ - reportFrom_) / 1000, nodesBefore_ + nodes_, best_.goal});
 }
 
 void Search::descendIfPromising(At at, int64_t bound) {
@@ -671,8 +696,13 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
             });
             dropped |= a.size() != before;
         }
-        if (!dropped) return true;
+        if (!dropped) break;
     }
+    priced_.clear();
+    for (int h = at.k; h < groups_; ++h)
+        priced_.push_back({&m_.groups[size_t(h)], slots[size_t(h)], mayStayEmpty[size_t(h)], &allowed_[size_t(h)]});
+    return !pricedOut(m_, gain_, total_, need_, priced_, canBeat(best_.goal, at) ? best_.goal - 1 : best_.goal,
+                      prices_);
 }
 
 void Search::tryItem(int k, int j, int i) {
@@ -760,55 +790,50 @@ void Search::leaf() {
         if (!meets(total_[size_t(s)], need_[size_t(s)])) return;
     const int64_t goal = m_.linear ? gain_ : m_.goalOf(sums_);
     const int count = int(chosen_.size());
-    if (!keyBetter(goal, count, firstArrangement(m_, chosen_), best_)) return;
-    const std::optional<Placement> p =
-        orders_.find(chosen_, [&](const Arrangement& a) { return keyBetter(goal, count, a, best_); });
-    if (!p || !keyBetter(goal, count, p->arrangement, best_)) return;
+    if (!keyBetter(goal, count, firstArrangement(m_, chosen_), best_, slotOrderMatters_)) return;
+    const std::optional<Placement> p = orders_.find(
+        chosen_, [&](const Arrangement& a) { return keyBetter(goal, count, a, best_, slotOrderMatters_); });
+    if (!p || !keyBetter(goal, count, p->arrangement, best_, slotOrderMatters_)) return;
     best_.goal = goal;
     best_.count = count;
     best_.arrangement = p->arrangement;
     best_.order = p->order;
+    if (m_.linear && !slotOrderMatters_ && !improving_) improveFound();
 }
 
-// A first set to measure against: items put on one by one, each time the one that adds most
-// among those that can go on now.
+// A set found on the way is often a change or two from a better one. The improvement puts its
+// sets on from the start, so the set being built steps aside meanwhile.
+void Search::improveFound() {
+    improving_ = true;
+    const auto saved = std::tuple(total_, reach_, need_, sums_, gain_, chosen_, needStack_);
+    total_ = m_.base;
+    reach_ = m_.base;
+    need_ = m_.keptNeed;
+    sums_ = {};
+    gain_ = m_.baseGoal;
+    chosen_.clear();
+    needStack_.clear();
+    improveFrom(best_.order, FoundImproveWork);
+    std::tie(total_, reach_, need_, sums_, gain_, chosen_, needStack_) = saved;
+    improving_ = false;
+}
+
+// A first set to measure against: the one known already, improved a change or two at a time,
+// or else a good one to start from.
 void Search::greedyStart() {
-    std::vector<int> used(size_t(groups_), 0);
-    for (;;) {
-        int bestGroup = -1, bestItem = -1;
-        for (int k = 0; k < groups_; ++k) {
-            const Group& g = m_.groups[size_t(k)];
-            if (used[size_t(k)] == g.cap()) continue;
-            for (int i = 0; i < int(g.items.size()); ++i) {
-                const Item& it = g.items[size_t(i)];
-                if (it.gain <= 0) break;
-                if (bestGroup >= 0) {
-                    const Item& b = m_.groups[size_t(bestGroup)].items[size_t(bestItem)];
-                    if (it.gain < b.gain || (it.gain == b.gain && it.place >= b.place)) break;
-                }
-                bool ok = true;
-                for (int s = 0; s < StatCount && ok; ++s) {
-                    const int64_t after = total_[size_t(s)] + it.gives[size_t(s)];
-                    ok = meets(total_[size_t(s)], it.needs[size_t(s)]) &&
-                         meets(after, std::max(need_[size_t(s)], it.needs[size_t(s)]));
-                }
-                if (ok) {
-                    bestGroup = k;
-                    bestItem = i;
-                    break;
-                }
-            }
-        }
-        if (bestGroup < 0) break;
-        push(bestGroup, bestItem);
-        ++used[size_t(bestGroup)];
-    }
+    improving_ = true;
+    improveFrom(best_.order.empty() ? startingSet(m_, ImproveWork) : best_.order, ImproveWork);
+    improving_ = false;
+}
+
+void Search::improveFrom(const std::vector<Chosen>& set, int64_t work) {
+    for (const Chosen& c : improvedSet(m_, set, work, slotOrderMatters_)) push(c.group, c.item);
     if (!chosen_.empty()) leaf();
     while (!chosen_.empty()) pop();
 }
 
 void Search::measureAgainst(const Best& found) {
-    if (keyBetter(found.goal, found.count, found.arrangement, best_)) best_ = found;
+    if (keyBetter(found.goal, found.count, found.arrangement, best_, slotOrderMatters_)) best_ = found;
 }
 
 bool Search::run(int64_t nodeLimit) {
@@ -845,6 +870,60 @@ std::optional<Character> wearInOrder(Character c, const std::vector<SlotContent>
     return c;
 }
 
+namespace {
+
+// The groups that add to the goal first, each part in slot order: the others only lend stats,
+// and which of them a set needs shows once the items that need the stats are chosen.
+Model addingFirst(Model m) {
+    std::stable_partition(m.groups.begin(), m.groups.end(), [](const Group& g) { return g.items.front().gain > 0; });
+    return m;
+}
+
+// The same set in the terms of another model of the problem: its items by their candidates.
+std::optional<Best> carried(const Best& b, const Model& from, const Model& to) {
+    Best out = b;
+    for (Chosen& c : out.order) {
+        const Item& it = from.groups[size_t(c.group)].items[size_t(c.item)];
+        const int type = from.groups[size_t(c.group)].type;
+        bool found = false;
+        for (size_t g = 0; g < to.groups.size() && !found; ++g) {
+            if (to.groups[g].type != type) continue;
+            const std::vector<Item>& items = to.groups[g].items;
+            for (size_t i = 0; i < items.size() && !found; ++i)
+                if (items[i].candidate == it.candidate) {
+                    c = {int(g), int(i)};
+                    found = true;
+                }
+        }
+        if (!found) return std::nullopt;
+    }
+    return out;
+}
+
+// A short look in slot order, where the items that lend stats come between those that add to
+// the goal, often finds a good set early; the full search then decides the groups that add to
+// the goal first. Gives the best set and whether the search went through.
+bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optional<Best>& seed, bool slotOrderMatters,
+                const std::function<void(const GearProgress&)>& progress, const std::atomic<bool>* cancel,
+                std::pair<int, int> share, int64_t& nodes, Best& best) {
+    Search first(inSlotOrder, progress, cancel, slotOrderMatters);
+    first.countFrom(nodes);
+    first.reportWithin(share.first, share.first);
+    if (seed)
+        if (const std::optional<Best> here = carried(*seed, ordered, inSlotOrder)) first.measureAgainst(*here);
+    first.run(FirstLookNodes);
+    Search search(ordered, progress, cancel, slotOrderMatters);
+    if (const std::optional<Best> found = carried(first.best(), inSlotOrder, ordered)) search.measureAgainst(*found);
+    search.countFrom(nodes + first.nodes());
+    search.reportWithin(share.first, share.second);
+    const bool through = search.run();
+    nodes += first.nodes() + search.nodes();
+    best = search.best();
+    return through;
+}
+
+}
+
 GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress,
                          const std::atomic<bool>* cancel) {
     GearOutcome out;
@@ -854,32 +933,35 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     out.considered = m.considered;
     out.goal = m.baseGoal;
     if (m.startFails) return out;
-    // A short look in slot order, where the items that lend stats come between those that add
-    // to the goal, often finds a good set early. The full search then decides the groups that
-    // add to the goal first: the others only lend stats, and which of them a set needs shows
-    // once the items that need the stats are chosen.
-    Model ordered = m;
-    std::stable_partition(ordered.groups.begin(), ordered.groups.end(),
-                          [](const Group& g) { return g.items.front().gain > 0; });
-    Search first(m, progress, cancel);
-    first.run(FirstLookNodes);
-    Best found = first.best();
-    for (Chosen& c : found.order)
-        for (size_t g = 0; g < ordered.groups.size(); ++g)
-            if (ordered.groups[g].type == m.groups[size_t(c.group)].type) {
-                c.group = int(g);
-                break;
-            }
-    Search search(ordered, progress, cancel);
-    search.measureAgainst(found);
-    search.countFrom(first.nodes());
-    out.cancelled = !search.run();
-    out.nodes = first.nodes() + search.nodes();
-    const Best& best = search.best();
+    const Model ordered = addingFirst(m);
+
+    // First the best goal and the fewest items for it, among fewer candidates: an item that
+    // another dominates from a later place goes too, which changes at most which of the best
+    // sets comes first in slot order. The slot order of the sets does not matter yet, so the
+    // types of one slot go first: their needs are known early, and the types of several slots,
+    // where most choices are, come where the needs rule out most. Then, with the goal and the
+    // count known, only sets that come earlier in slot order are looked for.
+    const Model coarse = coarsened(m);
+    Model coarseOrdered = addingFirst(coarse);
+    std::stable_sort(coarseOrdered.groups.begin(), coarseOrdered.groups.end(), [](const Group& a, const Group& b) {
+        const bool adds = a.items.front().gain > 0;
+        if (adds != (b.items.front().gain > 0)) return adds;
+        return a.cap() < b.cap();
+    });
+    Best best;
+    bool through = searchBoth(coarse, coarseOrdered, std::nullopt, false, progress, cancel, {0, 800}, out.nodes, best);
+    const Model* in = &coarseOrdered;
+    if (through) {
+        if (const std::optional<Best> seed = carried(best, coarseOrdered, ordered)) {
+            through = searchBoth(m, ordered, seed, true, progress, cancel, {800, 1000}, out.nodes, best);
+            in = &ordered;
+        }
+    }
+    out.cancelled = !through;
     out.goal = best.goal;
-    std::vector<int> used(ordered.groups.size(), 0);
+    std::vector<int> used(in->groups.size(), 0);
     for (const Chosen& c : best.order) {
-        const Group& g = ordered.groups[size_t(c.group)];
+        const Group& g = in->groups[size_t(c.group)];
         out.steps.push_back({g.slots[size_t(used[size_t(c.group)]++)], g.items[size_t(c.item)].candidate});
     }
     return out;

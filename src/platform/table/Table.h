@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/table/NumberColumn.h"
+#include "platform/table/TextColumn.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,13 +45,15 @@ struct TableSchema {
 
 enum class TableState { Browse, Edit, Insert };
 
-// A copy of rows for work away from the table (another thread), column by column: num[c] for a
-// number column (NaN for a blank), text[c] for a text column; `places` holds each row's place
-// among all rows in the table's order.
+// A copy of rows for work away from the table (another thread). The columns are copied whole,
+// as the table keeps them (num[c] for a number column, text[c] for a text column, each read by a
+// row's slot); `rows` lists the slots of the rows copied, in the table's order, and `places`
+// gives each one's place among all rows in that order.
 struct TableRows {
+    std::vector<int> rows;
     std::vector<int> places;
-    std::vector<std::vector<double>> num;
-    std::vector<std::vector<QString>> text;
+    std::vector<NumberColumn> num;
+    std::vector<TextColumn> text;
 };
 
 class Table;

@@ -307,6 +307,20 @@ private Q_SLOTS:
              {cand("кольцо А", 10, {{"TrL", 2}, {"DastFA", 5}}), cand("кольцо Б", 10, {{"DastL", 2}, {"DastFA", 1}})},
              GearGoal::single(GoalFA)},
             "Kol1=кольцо Б Kol2=кольцо А Kol3=кольцо А Kol4=кольцо А", 16);
+        add("one amulet lends both stats the helmet needs",
+            {start(),
+             {cand("шлем", 1, {{"TrS", 3}, {"TrL", 3}, {"DastFA", 10}}),
+              cand("амулет двух сил", 2, {{"DastS", 3}, {"DastL", 3}}), cand("амулет", 2, {{"DastFA", 4}}),
+              cand("кольцо", 10, {{"DastFA", 1}})},
+             GearGoal::single(GoalFA)},
+            "Helm=шлем Amul=амулет двух сил Kol1=кольцо Kol2=кольцо Kol3=кольцо Kol4=кольцо", 14);
+        // Each need alone can be met from the amulet slot, both together cannot.
+        add("two needs, one slot to lend them",
+            {start(),
+             {cand("шлем", 1, {{"TrS", 3}, {"TrL", 3}, {"DastFA", 10}}), cand("амулет силы", 2, {{"DastS", 3}}),
+              cand("амулет ловкости", 2, {{"DastL", 3}}), cand("щит", 4, {{"DastFA", 2}})},
+             GearGoal::single(GoalFA)},
+            "Shit=щит", 2);
         add("level requirement out of reach",
             {start(5, 5),
              {cand("шлем", 1, {{"TrTitul", 6}, {"DastFA", 9}}), cand("шапка", 1, {{"DastFA", 1}})},
@@ -386,11 +400,13 @@ private Q_SLOTS:
         // Cancelled from the third report on, as a window would from its own thread.
         std::atomic<bool> cancel{false};
         QElapsedTimer sinceCancel;
-        int reports = 0;
+        int reports = 0, permille = 0;
         const GearOutcome out = findBestGear(
             p,
             [&](const GearProgress& progress) {
                 QVERIFY(progress.nodes > 0);
+                QVERIFY(progress.permille >= permille && progress.permille <= 1000);
+                permille = progress.permille;
                 if (++reports == 3) {
                     sinceCancel.start();
                     cancel = true;
