@@ -933,14 +933,14 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     out.considered = m.considered;
     out.goal = m.baseGoal;
     if (m.startFails) return out;
-    const Model ordered = addingFirst(m);
 
     // First the best goal and the fewest items for it, among fewer candidates: an item that
     // another dominates from a later place goes too, which changes at most which of the best
     // sets comes first in slot order. The slot order of the sets does not matter yet, so the
     // types of one slot go first: their needs are known early, and the types of several slots,
     // where most choices are, come where the needs rule out most. Then, with the goal and the
-    // count known, only sets that come earlier in slot order are looked for.
+    // count known, only sets that come earlier in slot order are looked for, the types in slot
+    // order: a set's first slots then decide early whether it can come first.
     const Model coarse = coarsened(m);
     Model coarseOrdered = addingFirst(coarse);
     std::stable_sort(coarseOrdered.groups.begin(), coarseOrdered.groups.end(), [](const Group& a, const Group& b) {
@@ -952,9 +952,15 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     bool through = searchBoth(coarse, coarseOrdered, std::nullopt, false, progress, cancel, {0, 800}, out.nodes, best);
     const Model* in = &coarseOrdered;
     if (through) {
-        if (const std::optional<Best> seed = carried(best, coarseOrdered, ordered)) {
-            through = searchBoth(m, ordered, seed, true, progress, cancel, {800, 1000}, out.nodes, best);
-            in = &ordered;
+        if (const std::optional<Best> seed = carried(best, coarseOrdered, m)) {
+            Search search(m, progress, cancel);
+            search.measureAgainst(*seed);
+            search.countFrom(out.nodes);
+            search.reportWithin(800, 1000);
+            through = search.run();
+            out.nodes += search.nodes();
+            best = search.best();
+            in = &m;
         }
     }
     out.cancelled = !through;
