@@ -27,6 +27,8 @@ constexpr int64_t FirstLookNodes = 2000;
 // How many sets the improvement of the first set may try, and that of a set found later.
 constexpr int64_t ImproveWork = 200000;
 constexpr int64_t FoundImproveWork = 20000;
+// How far the second step goes with the types that only lend stats last.
+constexpr int64_t LendersLastNodes = 100000;
 
 // The price of a stat in goal points is looked for in steps of 1/LagrangeScale, up to a bound
 // that keeps every product within 64 bits (any price gives a valid bound).
@@ -939,8 +941,7 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     // sets comes first in slot order. The slot order of the sets does not matter yet, so the
     // types of one slot go first: their needs are known early, and the types of several slots,
     // where most choices are, come where the needs rule out most. Then, with the goal and the
-    // count known, only sets that come earlier in slot order are looked for, the types in slot
-    // order: a set's first slots then decide early whether it can come first.
+    // count known, only sets that come earlier in slot order are looked for.
     const Model coarse = coarsened(m);
     Model coarseOrdered = addingFirst(coarse);
     std::stable_sort(coarseOrdered.groups.begin(), coarseOrdered.groups.end(), [](const Group& a, const Group& b) {
@@ -951,17 +952,38 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     Best best;
     bool through = searchBoth(coarse, coarseOrdered, std::nullopt, false, progress, cancel, {0, 800}, out.nodes, best);
     const Model* in = &coarseOrdered;
+    Model second;
     if (through) {
-        if (const std::optional<Best> seed = carried(best, coarseOrdered, m)) {
-            Search search(m, progress, cancel);
-            search.measureAgainst(*seed);
-            search.countFrom(out.nodes);
-            search.reportWithin(800, 1000);
-            through = search.run();
-            out.nodes += search.nodes();
-            best = search.best();
-            in = &m;
-        }
+        // The types that add to the goal, and those the set found fills, in slot order; then the
+        // types that only lend stats and that set leaves empty. While such a type is open it
+        // reads as empty there, as that set does, so the slot order still compares the types
+        // after it; a type it fills does stop the comparison, so it is decided at its place.
+        second = m;
+        std::stable_partition(second.groups.begin(), second.groups.end(), [&](const Group& g) {
+            if (g.items.front().gain > 0) return true;
+            for (ItemSlot slot : g.slots)
+                if (best.arrangement[size_t(slot)] != -1) return true;
+            return false;
+        });
+        // Some sets are proven first far sooner in plain slot order, where a type the first set
+        // leaves empty stays empty while the slots before it read as that set's; the search with
+        // the lenders last gets a node limit before that one takes over.
+        const bool same = std::equal(second.groups.begin(), second.groups.end(), m.groups.begin(),
+                                     [](const Group& a, const Group& b) { return a.type == b.type; });
+        auto search = [&](const Model& model, int64_t nodeLimit) {
+            const std::optional<Best> seed = carried(best, *in, model);
+            if (!seed) return;
+            Search s(model, progress, cancel);
+            s.measureAgainst(*seed);
+            s.countFrom(out.nodes);
+            s.reportWithin(800, nodeLimit ? 800 : 1000);
+            through = s.run(nodeLimit);
+            out.nodes += s.nodes();
+            best = s.best();
+            in = &model;
+        };
+        search(second, same ? 0 : LendersLastNodes);
+        if (!through && !same) search(m, 0);
     }
     out.cancelled = !through;
     out.goal = best.goal;
