@@ -27,6 +27,8 @@ constexpr int64_t FirstLookNodes = 2000;
 // How many sets the improvement of the first set may try, and that of a set found later.
 constexpr int64_t ImproveWork = 200000;
 constexpr int64_t FoundImproveWork = 20000;
+// How far the second step goes with the types that only lend stats last.
+constexpr int64_t LendersLastNodes = 100000;
 
 // The price of a stat in goal points is looked for in steps of 1/LagrangeScale, up to a bound
 // that keeps every product within 64 bits (any price gives a valid bound).
@@ -933,7 +935,6 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     out.considered = m.considered;
     out.goal = m.baseGoal;
     if (m.startFails) return out;
-    const Model ordered = addingFirst(m);
 
     // First the best goal and the fewest items for it, among fewer candidates: an item that
     // another dominates from a later place goes too, which changes at most which of the best
@@ -951,11 +952,38 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     Best best;
     bool through = searchBoth(coarse, coarseOrdered, std::nullopt, false, progress, cancel, {0, 800}, out.nodes, best);
     const Model* in = &coarseOrdered;
+    Model second;
     if (through) {
-        if (const std::optional<Best> seed = carried(best, coarseOrdered, ordered)) {
-            through = searchBoth(m, ordered, seed, true, progress, cancel, {800, 1000}, out.nodes, best);
-            in = &ordered;
-        }
+        // The types that add to the goal, and those the set found fills, in slot order; then the
+        // types that only lend stats and that set leaves empty. While such a type is open it
+        // reads as empty there, as that set does, so the slot order still compares the types
+        // after it; a type it fills does stop the comparison, so it is decided at its place.
+        second = m;
+        std::stable_partition(second.groups.begin(), second.groups.end(), [&](const Group& g) {
+            if (g.items.front().gain > 0) return true;
+            for (ItemSlot slot : g.slots)
+                if (best.arrangement[size_t(slot)] != -1) return true;
+            return false;
+        });
+        // Some sets are proven first far sooner in plain slot order, where a type the first set
+        // leaves empty stays empty while the slots before it read as that set's; the search with
+        // the lenders last gets a node limit before that one takes over.
+        const bool same = std::equal(second.groups.begin(), second.groups.end(), m.groups.begin(),
+                                     [](const Group& a, const Group& b) { return a.type == b.type; });
+        auto search = [&](const Model& model, int64_t nodeLimit) {
+            const std::optional<Best> seed = carried(best, *in, model);
+            if (!seed) return;
+            Search s(model, progress, cancel);
+            s.measureAgainst(*seed);
+            s.countFrom(out.nodes);
+            s.reportWithin(800, nodeLimit ? 800 : 1000);
+            through = s.run(nodeLimit);
+            out.nodes += s.nodes();
+            best = s.best();
+            in = &model;
+        };
+        search(second, same ? 0 : LendersLastNodes);
+        if (!through && !same) search(m, 0);
     }
     out.cancelled = !through;
     out.goal = best.goal;
