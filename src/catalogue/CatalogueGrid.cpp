@@ -4,6 +4,7 @@
 #include "platform/ui/Anchors.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/LayoutBeforePaint.h"
 #include "platform/ui/ViewCursor.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -94,6 +95,7 @@ CatalogueGrid::CatalogueGrid(Table& table, std::vector<GridColumn> columns, QWid
     : QTableView(parent), table_(&table), names_(QLocale(QLocale::Russian)) {
     names_.setCaseSensitivity(Qt::CaseInsensitive);
     setVerticalHeader(new RowIndicator(16, this));
+    new LayoutBeforePaint(this, [this] { executeDelayedItemsLayout(); });
     std::vector<int> tableColumns;
     std::vector<bool> numbers;
     QStringList titles;

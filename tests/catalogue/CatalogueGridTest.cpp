@@ -210,6 +210,25 @@ private Q_SLOTS:
         QVERIFY(sameAsStyled(buffs));
     }
 
+    // A change of the shown grid's rows is laid out before the window paints and painted once.
+    void newRowsArePaintedOnce() {
+        CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
+        QCoreApplication::processEvents();
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        g->viewport()->installEventFilter(&paints);
+        g->table().setFilter(QStringLiteral("Tip=10"));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        g->viewport()->removeEventFilter(&paints);
+        QCOMPARE(g->model()->rowCount(), 1);
+        QCOMPARE(paints.count, 1);
+    }
+
     void placesAndLegends() {
         // The design positions hold at the window's first size; anchored controls then keep
         // their distances from the page's edges as the window grows.

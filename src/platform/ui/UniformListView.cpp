@@ -1,4 +1,5 @@
 #include "platform/ui/UniformListView.h"
+#include "platform/ui/LayoutBeforePaint.h"
 #include <QAbstractItemDelegate>
 #include <QCursor>
 #include <QEvent>
@@ -19,7 +20,10 @@ int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }
 
-UniformListView::UniformListView(QWidget* parent) : QListView(parent) { setUniformItemSizes(true); }
+UniformListView::UniformListView(QWidget* parent) : QListView(parent) {
+    setUniformItemSizes(true);
+    new LayoutBeforePaint(this, [this] { executeDelayedItemsLayout(); });
+}
 
 int UniformListView::rows() const {
     const QAbstractItemModel* m = model();

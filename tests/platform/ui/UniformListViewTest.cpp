@@ -117,6 +117,25 @@ class UniformListViewTest : public QObject {
     }
 
 private Q_SLOTS:
+    // New rows are laid out before the window paints, not after: they are painted once.
+    void newRowsArePaintedOnce() {
+        Pair p({150, 120});
+        p.model.setStringList(texts(5, 4));
+        QCoreApplication::processEvents();
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        p.own->viewport()->installEventFilter(&paints);
+        p.model.setStringList(texts(40, 4));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QCOMPARE(paints.count, 1);
+        QCOMPARE(p.own->verticalScrollBar()->maximum(), p.ref->verticalScrollBar()->maximum());
+    }
+
     void looksAndBehavesAsQListView_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("lastLength");
