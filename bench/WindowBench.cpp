@@ -375,11 +375,13 @@ struct Startup {
     long beforeKb = 0, afterKb = 0, peakKb = 0;
 };
 
-// The program started afresh in `dir` until its first frame, as the median of `runs` processes.
+// The program started afresh in `dir` until its first frame, as the median of `runs` processes
+// after one more that is not counted (the first start after the catalogues were written finds
+// the machine still busy with them).
 Startup startupInFreshProcess(const QString& dir, int runs) {
     std::vector<double> times;
     Startup s;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = -1; i < runs; ++i) {
         QProcess child;
         child.setWorkingDirectory(dir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -391,7 +393,7 @@ Startup startupInFreshProcess(const QString& dir, int runs) {
         if (!child.waitForFinished(120000)) qFatal("start-up did not finish");
         const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
         if (fields.size() != 4) qFatal("start-up printed no frame time");
-        times.push_back((fields[0].toLongLong() - start) / 1e6);
+        if (i >= 0) times.push_back((fields[0].toLongLong() - start) / 1e6);
         s.beforeKb = fields[1].toLong();
         s.afterKb = fields[2].toLong();
         s.peakKb = fields[3].toLong();
@@ -701,7 +703,7 @@ void benchGridKeys(MainWindow& w, QTableView* grid, int items, Harness& h) {
 
 void benchWindow(const QTemporaryDir& dir, int items, const Options& options, Results& results) {
     if (options.startup) {
-        const Startup s = startupInFreshProcess(dir.path(), items >= 1000000 ? 3 : 5);
+        const Startup s = startupInFreshProcess(dir.path(), items >= 1000000 ? 5 : 11);
         Figures f;
         f.ms = s.ms;
         results.add(QStringLiteral("start-up to the first frame (fresh process)"), items, f);
