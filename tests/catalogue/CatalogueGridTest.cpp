@@ -4,6 +4,7 @@
 #include "platform/table/TableModel.h"
 #include "platform/ui/Boxes.h"
 #include "support/Fixture.h"
+#include "support/PaintCount.h"
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
@@ -214,13 +215,7 @@ private Q_SLOTS:
     void newRowsArePaintedOnce() {
         CatalogueGrid* g = grid(QStringLiteral("DBGrid1"));
         QCoreApplication::processEvents();
-        struct Paints : QObject {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* e) override {
-                count += e->type() == QEvent::Paint;
-                return false;
-            }
-        } paints;
+        PaintCount paints;
         g->viewport()->installEventFilter(&paints);
         g->table().setFilter(QStringLiteral("Tip=10"));
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

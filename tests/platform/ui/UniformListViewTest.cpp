@@ -2,6 +2,7 @@
 // sizes on the same model: after every step both must look and behave alike, pixel for pixel,
 // scroll bar for scroll bar, row for row.
 #include "platform/ui/UniformListView.h"
+#include "support/PaintCount.h"
 #include <QApplication>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -122,13 +123,7 @@ private Q_SLOTS:
         Pair p({150, 120});
         p.model.setStringList(texts(5, 4));
         QCoreApplication::processEvents();
-        struct Paints : QObject {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* e) override {
-                count += e->type() == QEvent::Paint;
-                return false;
-            }
-        } paints;
+        PaintCount paints;
         p.own->viewport()->installEventFilter(&paints);
         p.model.setStringList(texts(40, 4));
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
