@@ -11,8 +11,6 @@
 
 namespace bench {
 
-namespace {
-
 uint32_t mix(uint32_t x) {
     x ^= x >> 16;
     x *= 0x7feb352d;
@@ -20,6 +18,8 @@ uint32_t mix(uint32_t x) {
     x *= 0x846ca68b;
     return x ^ (x >> 16);
 }
+
+namespace {
 
 // A permutation of 0..n-1: row r gets the name number r * step mod n.
 uint64_t stepFor(uint64_t n) {

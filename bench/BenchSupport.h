@@ -25,6 +25,8 @@ QString foreignName(int row, int rows);
 void exec(sqlite3* db, const QString& sql);
 
 double median(std::vector<double> v);
+// A well-mixed hash of `x`, for generated values that look random but repeat from run to run.
+uint32_t mix(uint32_t x);
 int64_t monotonicNs();
 // The process's resident memory (VmRSS) and its peak (VmHWM), in KiB.
 long residentKb();

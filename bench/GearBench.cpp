@@ -4,6 +4,7 @@
 // sample's (a level and a school each, needs and bonuses growing with the level), and the
 // window benchmark's rows, whose needs and bonuses fall on any stat at random. A search that
 // runs past its limit is cancelled and shown as such.
+#include "BenchSupport.h"
 #include "gear/search/GearCandidates.h"
 #include "gear/search/GearSearch.h"
 #include "platform/table/Table.h"
@@ -21,18 +22,8 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-uint32_t mix(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352d;
-    x ^= x >> 15;
-    x *= 0x846ca68b;
-    return x ^ (x >> 16);
-}
+using bench::median;
+using bench::mix;
 
 // Rows shaped like the window benchmark's: a type each, a level requirement on a third of them,
 // each stat required by a quarter (up to 39), each bonus given by a fifth (-3 to 17).

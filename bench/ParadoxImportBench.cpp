@@ -2,6 +2,7 @@
 // window (offscreen), once from an SQLite file and once from a Paradox table of the same rows;
 // the median of five fresh imports each, and the Paradox import's ratio to the SQLite one.
 // The reader alone on the Paradox table is timed beside it.
+#include "BenchSupport.h"
 #include "app/MainWindow.h"
 #include "platform/table/ParadoxCatalogue.h"
 #include "platform/table/Table.h"
@@ -26,18 +27,8 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kRounds = 5;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-uint32_t mix(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352d;
-    x ^= x >> 15;
-    x *= 0x846ca68b;
-    return x ^ (x >> 16);
-}
+using bench::median;
+using bench::mix;
 
 // A few requirements and bonuses a row, the rest blank, as the editor leaves them.
 double value(int row, int column, uint32_t salt) {

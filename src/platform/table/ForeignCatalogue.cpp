@@ -236,39 +236,40 @@ bool ForeignCatalogue::next() {
 
 ForeignCatalogue::Numbers ForeignCatalogue::numbers() const {
     if (recNo_ == 0 || done_) fail(QStringLiteral("нет текущей записи"));
-    if (paradox_) return paradoxNumbers();
     Numbers out{};
     for (int i = 0; i < NumberCount; ++i) {
         const QString& column = itemColumn(i + 1).name;
         const int c = numberColumn_[size_t(i)];
         if (c < 0) fail(QStringLiteral("в таблице %1 нет столбца %2").arg(table_, column));
-        auto bad = [&](const QString& what) {
+        const Refusal bad = [&](const QString& what) {
             fail(QStringLiteral("в записи «%1» в столбце %2 %3").arg(name_, column, what));
         };
-        std::optional<int32_t> value;
-        switch (sqlite3_column_type(rows_, c)) {
-        case SQLITE_NULL: value = 0; break;
-        case SQLITE_INTEGER: {
-            const int64_t v = sqlite3_column_int64(rows_, c);
-            if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
-                value = int32_t(v);
-            break;
-        }
-        case SQLITE_FLOAT: value = CellFormat::wholeNumber(sqlite3_column_double(rows_, c)); break;
-        case SQLITE_TEXT: {
-            // An empty text is how some tools write a blank; any other text is no number.
-            QString text;
-            decodeUtf8(sqlite3_column_text(rows_, c), sqlite3_column_bytes(rows_, c), text);
-            if (!text.trimmed().isEmpty()) bad(QStringLiteral("стоит текст «%1», а не число").arg(text.left(60)));
-            value = 0;
-            break;
-        }
-        default: bad(QStringLiteral("стоят двоичные данные, а не число"));
-        }
+        const std::optional<int32_t> value = paradox_ ? paradoxNumber(c, bad) : sqliteNumber(c, bad);
         if (!value) bad(QStringLiteral("число не помещается в целое 32-разрядное"));
         out[size_t(i)] = *value;
     }
     return out;
+}
+
+std::optional<int32_t> ForeignCatalogue::sqliteNumber(int c, const Refusal& bad) const {
+    switch (sqlite3_column_type(rows_, c)) {
+    case SQLITE_NULL: return 0;
+    case SQLITE_INTEGER: {
+        const int64_t v = sqlite3_column_int64(rows_, c);
+        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) return int32_t(v);
+        return std::nullopt;
+    }
+    case SQLITE_FLOAT: return CellFormat::wholeNumber(sqlite3_column_double(rows_, c));
+    case SQLITE_TEXT: {
+        // An empty text is how some tools write a blank; any other text is no number.
+        QString text;
+        decodeUtf8(sqlite3_column_text(rows_, c), sqlite3_column_bytes(rows_, c), text);
+        if (!text.trimmed().isEmpty()) bad(QStringLiteral("стоит текст «%1», а не число").arg(text.left(60)));
+        return 0;
+    }
+    default: bad(QStringLiteral("стоят двоичные данные, а не число"));
+    }
+    return std::nullopt;
 }
 
 // --- A Paradox table --------------------------------------------------------------------------
@@ -312,36 +313,22 @@ bool ForeignCatalogue::nextParadox() {
     return true;
 }
 
-ForeignCatalogue::Numbers ForeignCatalogue::paradoxNumbers() const {
-    Numbers out{};
-    for (int i = 0; i < NumberCount; ++i) {
-        const QString& column = itemColumn(i + 1).name;
-        const int c = numberColumn_[size_t(i)];
-        if (c < 0) fail(QStringLiteral("в таблице %1 нет столбца %2").arg(table_, column));
-        auto bad = [&](const QString& what) {
-            fail(QStringLiteral("в записи «%1» в столбце %2 %3").arg(name_, column, what));
-        };
-        std::optional<int32_t> value;
-        switch (paradox_->cell(c)) {
-        case ParadoxCatalogue::Cell::Blank: value = 0; break;
-        case ParadoxCatalogue::Cell::Number: {
-            const double v = paradox_->number(c);
-            if (std::isnan(v)) bad(QStringLiteral("стоит не число"));
-            value = CellFormat::wholeNumber(v);
-            break;
-        }
-        case ParadoxCatalogue::Cell::Text: {
-            const QString text = paradox_->text(c);
-            if (!text.trimmed().isEmpty()) bad(QStringLiteral("стоит текст «%1», а не число").arg(text.left(60)));
-            value = 0;
-            break;
-        }
-        case ParadoxCatalogue::Cell::Unread:
-            bad(QStringLiteral("поле типа «%1», а не число")
-                    .arg(ParadoxCatalogue::typeName(paradox_->fields()[size_t(c)].type)));
-        }
-        if (!value) bad(QStringLiteral("число не помещается в целое 32-разрядное"));
-        out[size_t(i)] = *value;
+std::optional<int32_t> ForeignCatalogue::paradoxNumber(int c, const Refusal& bad) const {
+    switch (paradox_->cell(c)) {
+    case ParadoxCatalogue::Cell::Blank: return 0;
+    case ParadoxCatalogue::Cell::Number: {
+        const double v = paradox_->number(c);
+        if (std::isnan(v)) bad(QStringLiteral("стоит не число"));
+        return CellFormat::wholeNumber(v);
     }
-    return out;
+    case ParadoxCatalogue::Cell::Text: {
+        const QString text = paradox_->text(c);
+        if (!text.trimmed().isEmpty()) bad(QStringLiteral("стоит текст «%1», а не число").arg(text.left(60)));
+        return 0;
+    }
+    case ParadoxCatalogue::Cell::Unread:
+        bad(QStringLiteral("поле типа «%1», а не число")
+                .arg(ParadoxCatalogue::typeName(paradox_->fields()[size_t(c)].type)));
+    }
+    return std::nullopt;
 }

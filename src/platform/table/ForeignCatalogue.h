@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -56,7 +57,10 @@ private:
     void prepareRows();
     void openParadox(const std::function<void()>& waiting);
     bool nextParadox();
-    Numbers paradoxNumbers() const;
+    // One number cell of the current row; none when it does not fit in 32 bits. `bad` throws.
+    using Refusal = std::function<void(const QString& what)>;
+    std::optional<int32_t> sqliteNumber(int column, const Refusal& bad) const;
+    std::optional<int32_t> paradoxNumber(int column, const Refusal& bad) const;
 
     QString path_;
     QString table_;

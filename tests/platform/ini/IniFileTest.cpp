@@ -1,5 +1,6 @@
 #include "platform/Failure.h"
 #include "platform/ini/IniFile.h"
+#include "support/FailureOf.h"
 #include "support/Immutable.h"
 #include "support/TmpfsMount.h"
 #include <QDateTime>
@@ -35,15 +36,6 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QString failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.message();
-    }
-    return {};
 }
 
 const QByteArray sample =

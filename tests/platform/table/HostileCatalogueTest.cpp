@@ -6,21 +6,13 @@
 #include "platform/table/ItemImport.h"
 #include "platform/table/SqliteCatalogue.h"
 #include "platform/table/Table.h"
+#include "support/FailureOf.h"
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace testfiles;
 
 namespace {
-
-QString failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 const QString refusal = QStringLiteral("изменило бы или удалило бы и другие записи");
 

@@ -1,6 +1,7 @@
 #include "CatalogueFiles.h"
 #include "platform/Failure.h"
 #include "platform/table/Table.h"
+#include "support/FailureOf.h"
 #include "support/Immutable.h"
 #include "support/TmpfsMount.h"
 #include <QDir>
@@ -18,15 +19,6 @@ using namespace testfiles;
 namespace {
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
-
-QString failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 const QString allTypes =
     QStringLiteral("(Tip=1 or Tip=2 or Tip=3 or Tip=4 or Tip=5 or Tip=6 or Tip=7 or Tip=8 or Tip=9 or Tip=10)");

@@ -5,6 +5,7 @@
 #include "platform/Failure.h"
 #include "platform/table/SqliteCatalogue.h"
 #include "platform/table/Table.h"
+#include "support/FailureOf.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -12,15 +13,6 @@
 using namespace testfiles;
 
 namespace {
-
-QString failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 CatalogueRow item(const QString& name) {
     CatalogueRow row;
