@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <chrono>
+#include <exception>
 #include <tuple>
 
 namespace {
@@ -47,16 +48,27 @@ const QString buffFile = QStringLiteral("Obkast.db");
 
 std::future<MainWindow::Catalogues> MainWindow::openCatalogues() {
     QThread* home = QThread::currentThread();
+    // Catalogues kept as Paradox tables become SQLite catalogues first, on this thread: the
+    // conversion forks a reader process, and a fork from the short-lived opening thread tripped
+    // glibc's malloc at that thread's end in the sanitizer build. The player is told once the
+    // window is up; a failure is the window's, as the opening's is.
+    std::vector<ParadoxConversion> converted;
+    std::exception_ptr failure;
+    try {
+        converted = convertParadoxCatalogues({{itemFile, &TableSchema::items()}, {buffFile, &TableSchema::buffs()}});
+    } catch (...) {
+        failure = std::current_exception();
+    }
     // On a thread when one can be had, else when the window takes them.
-    return std::async(std::launch::async | std::launch::deferred, [home] {
-        Catalogues c;
-        // Catalogues kept as Paradox tables become SQLite catalogues first; the player is told
-        // once the window is up.
-        c.converted = convertParadoxCatalogues({{itemFile, &TableSchema::items()}, {buffFile, &TableSchema::buffs()}});
-        std::tie(c.items, c.buffs) =
-            Table::openPair(itemFile, TableSchema::items(), buffFile, TableSchema::buffs(), home);
-        return c;
-    });
+    return std::async(std::launch::async | std::launch::deferred,
+                      [home, failure, converted = std::move(converted)]() mutable {
+                          if (failure) std::rethrow_exception(failure);
+                          Catalogues c;
+                          c.converted = std::move(converted);
+                          std::tie(c.items, c.buffs) =
+                              Table::openPair(itemFile, TableSchema::items(), buffFile, TableSchema::buffs(), home);
+                          return c;
+                      });
 }
 
 MainWindow::MainWindow(QWidget* parent) : MainWindow(openCatalogues(), parent) {}
