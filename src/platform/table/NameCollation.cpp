@@ -81,8 +81,26 @@ int NameCollation::compare(QStringView a, QStringView b) const {
                         reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
 }
 
+namespace {
+
+bool keyedBefore(const Keyed& a, const Keyed& b, const std::vector<int64_t>& rowid) {
+    for (size_t i = 0; i < 3; ++i)
+        if (a.prefix[i] != b.prefix[i]) return a.prefix[i] < b.prefix[i];
+    const int c = std::memcmp(a.rest, b.rest, std::min(a.restLength, b.restLength));
+    if (c != 0) return c < 0;
+    if (a.restLength != b.restLength) return a.restLength < b.restLength;
+    return rowid[size_t(a.slot)] < rowid[size_t(b.slot)];
+}
+
+}
+
 void NameCollation::Keys::offsetSlots(int by) {
     for (Keyed& k : keyed) k.slot += by;
+}
+
+void NameCollation::Keys::sortInPlace(const std::vector<int64_t>& rowid) {
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return keyedBefore(a, b, rowid); });
+    inOrder = true;
 }
 
 namespace {
@@ -196,14 +214,7 @@ std::vector<int> NameCollation::sorted(std::vector<Keys> parts, const std::vecto
     const size_t hardware =
         std::max<size_t>(1, std::max(1u, std::thread::hardware_concurrency()) - std::min<size_t>(spareThreads, 64));
     const size_t workers = std::clamp<size_t>(n / kPerThread, 1, std::min(hardware, kMaxThreads));
-    auto less = [&](const Keyed& a, const Keyed& b) {
-        for (size_t i = 0; i < 3; ++i)
-            if (a.prefix[i] != b.prefix[i]) return a.prefix[i] < b.prefix[i];
-        const int c = std::memcmp(a.rest, b.rest, std::min(a.restLength, b.restLength));
-        if (c != 0) return c < 0;
-        if (a.restLength != b.restLength) return a.restLength < b.restLength;
-        return rowid[size_t(a.slot)] < rowid[size_t(b.slot)];
-    };
+    auto less = [&](const Keyed& a, const Keyed& b) { return keyedBefore(a, b, rowid); };
     std::vector<std::exception_ptr> failures(workers);
     auto guardedJob = [&](auto&& job) {
         return [&, job](size_t w) {
@@ -220,26 +231,35 @@ std::vector<int> NameCollation::sorted(std::vector<Keys> parts, const std::vecto
     };
 
     // The keys stay where the parts hold them. Runs of them, none longer than a worker's
-    // share, are each sorted in place; then the runs are merged, the merged order cut by
-    // splitters into one stretch per worker, each stretch merged on its own into the slots.
+    // share, are each sorted in place (a part in order already is one run as it is); then the
+    // runs are merged, the merged order cut by splitters into one stretch per worker, each
+    // stretch merged on its own into the slots.
     struct Run {
         Keyed* begin;
         Keyed* end;
     };
-    std::vector<Run> runs;
+    std::vector<Run> runs, unsorted;
     const size_t longest = std::max<size_t>(1, (n + workers - 1) / workers);
     for (Keys& part : parts) {
         Keyed* k = part.keyed.data();
         const size_t size = part.keyed.size();
-        for (size_t from = 0; from < size; from += longest)
+        if (part.inOrder) {
+            if (size) runs.push_back({k, k + size});
+            continue;
+        }
+        for (size_t from = 0; from < size; from += longest) {
             runs.push_back({k + from, k + std::min(size, from + longest)});
+            unsorted.push_back(runs.back());
+        }
     }
-    std::vector<size_t> runsOf(workers + 1, 0);  // worker w sorts runs runsOf[w] .. runsOf[w + 1] - 1
-    for (size_t w = 0; w <= workers; ++w) runsOf[w] = runs.size() * w / workers;
-    onThreads(workers, guardedJob([&](size_t w) {
-                  for (size_t r = runsOf[w]; r < runsOf[w + 1]; ++r) std::sort(runs[r].begin, runs[r].end, less);
-              }));
-    rethrow();
+    if (!unsorted.empty()) {
+        const size_t sorters = std::min(workers, unsorted.size());
+        onThreads(sorters, guardedJob([&](size_t w) {
+                      const size_t from = unsorted.size() * w / sorters, to = unsorted.size() * (w + 1) / sorters;
+                      for (size_t r = from; r < to; ++r) std::sort(unsorted[r].begin, unsorted[r].end, less);
+                  }));
+        rethrow();
+    }
 
     // Splitters from a sample of every run; a run's share of a stretch is found by halving.
     std::vector<Keyed> splitters;

@@ -28,7 +28,11 @@ public:
     struct Keys {
         std::vector<Keyed> keyed;
         std::vector<uint8_t> rest;  // what `rest` points into
+        bool inOrder = false;       // sorted already, by sortInPlace()
         void offsetSlots(int by);
+        // Sorts the keys as sorted() orders them, equal names by `rowid` of their slots, so
+        // that sorted() only merges them.
+        void sortInPlace(const std::vector<int64_t>& rowid);
     };
 
     int compare(QStringView a, QStringView b) const;

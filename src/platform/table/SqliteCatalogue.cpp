@@ -1,5 +1,6 @@
 #include "platform/table/SqliteCatalogue.h"
 #include "platform/Failure.h"
+#include "platform/table/NameIndex.h"
 #include "platform/table/SqliteReason.h"
 #include "platform/table/SqliteStatement.h"
 #include "platform/table/Table.h"
@@ -7,10 +8,12 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
@@ -21,6 +24,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 2000;
 constexpr uint64_t kRowsPerPart = 4096;  // a smaller table is read on one connection
 constexpr size_t kMaxParts = 16;
+constexpr size_t kPartsPerReader = 4;
 
 // Waiting for another copy's transaction: SQLite's own wait sleeps ever longer, up to 100 ms a
 // time, and a copy that writes row after row leaves the file free only for moments between its
@@ -51,17 +55,20 @@ bool numberFromText(const QString& text, double& value) {
     return ok && std::isfinite(value);  // "nan" and "inf" are words, not numbers
 }
 
-// A number cell of a result row as the program reads it: false for a value that is no number.
-bool numberCell(sqlite3_stmt* st, int i, double& value) {
+// A number cell as the program reads it: false for a value that is no number. The cell is
+// taken as a value once, which spares the row's bounds and error checks of each column call.
+bool numberValue(sqlite3_value* cell, double& value) {
     value = std::numeric_limits<double>::quiet_NaN();
-    switch (sqlite3_column_type(st, i)) {
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL: return true;
-    case SQLITE_INTEGER: value = double(sqlite3_column_int64(st, i)); return true;
-    case SQLITE_FLOAT: value = sqlite3_column_double(st, i); return true;
-    case SQLITE_TEXT: return numberFromText(fromSqlite(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)), value);
+    case SQLITE_INTEGER: value = double(sqlite3_value_int64(cell)); return true;
+    case SQLITE_FLOAT: value = sqlite3_value_double(cell); return true;
+    case SQLITE_TEXT: return numberFromText(fromSqlite(sqlite3_value_text(cell), sqlite3_value_bytes(cell)), value);
     default: return false;
     }
 }
+
+bool numberCell(sqlite3_stmt* st, int i, double& value) { return numberValue(sqlite3_column_value(st, i), value); }
 
 QString textCell(sqlite3_stmt* st, int i) {
     if (sqlite3_column_type(st, i) == SQLITE_NULL) return QString();
@@ -96,6 +103,11 @@ std::unique_ptr<SqliteCatalogue> SqliteCatalogue::open(const QString& path, cons
     // SQLite is in use, which does no harm.
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;
+    // A heap gives back what is freed at its top once that passes a mebibyte. Left to itself,
+    // glibc raises the threshold as large blocks are freed, and after a large catalogue the
+    // reading threads' heaps kept tens of megabytes no longer used.
+    static const int trimmed = mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    (void)trimmed;
     std::unique_ptr<SqliteCatalogue> c(new SqliteCatalogue(path, schema));
     const QFileInfo info(path);
     if (!info.exists()) c->failOpen(QStringLiteral("файл не найден"));
@@ -180,13 +192,14 @@ void SqliteCatalogue::readPart(sqlite3* db, Part& part, const NameCollation* key
         rows.rowid.push_back(sqlite3_column_int64(st, 0));
         for (size_t c = 0; c < columns; ++c) {
             const int i = int(c) + 1;
-            const int type = sqlite3_column_type(st, i);
+            sqlite3_value* cell = sqlite3_column_value(st, i);
+            const int type = sqlite3_value_type(cell);
             if (schema_.columns[c].text) {
                 if (type == SQLITE_NULL)
                     rows.text[c].pushBlank();
                 else
-                    rows.text[c].pushUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                          sqlite3_column_bytes(st, i));
+                    rows.text[c].pushUtf8(reinterpret_cast<const char*>(sqlite3_value_text(cell)),
+                                          sqlite3_value_bytes(cell));
                 continue;
             }
             if (type == SQLITE_NULL) {
@@ -194,7 +207,7 @@ void SqliteCatalogue::readPart(sqlite3* db, Part& part, const NameCollation* key
                 continue;
             }
             double value;
-            if (!numberCell(st, i, value)) {
+            if (!numberValue(cell, value)) {
                 const size_t nameColumn = 0;
                 const QString name = schema_.columns[nameColumn].text && !rows.text[nameColumn].empty()
                                          ? rows.text[nameColumn].text(rows.text[nameColumn].size() - 1)
@@ -211,7 +224,17 @@ void SqliteCatalogue::readPart(sqlite3* db, Part& part, const NameCollation* key
         part.rc = rc;
         return;
     }
-    if (keyNames) part.keys = keyNames->keys(rows.text[0], 0, int(rows.rowid.size()));
+    // The names' hashes and keys are worked out here, beside the other parts' reading: the
+    // table then only places the hashes and merges the sorted keys.
+    if (schema_.uniqueName) {
+        const TextColumn& names = rows.text[0];
+        rows.nameHashes.resize(names.size());
+        for (size_t r = 0; r < names.size(); ++r) rows.nameHashes[r] = NameIndex::foldedHash(names.view(r));
+    }
+    if (keyNames) {
+        part.keys = keyNames->keys(rows.text[0], 0, int(rows.rowid.size()));
+        part.keys.sortInPlace(rows.rowid);
+    }
 }
 
 CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
@@ -256,10 +279,14 @@ CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
     const uint64_t span = last >= first ? uint64_t(last) - uint64_t(first) + 1 : 0;
     const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
     // One thread stays for the file's check.
-    const size_t parts =
+    const size_t readers =
         wal ? 1
             : size_t(std::clamp<uint64_t>(span / kRowsPerPart, 1,
                                           std::min<size_t>(std::max<size_t>(1, hardware - 1), kMaxParts)));
+    // Several parts a reader, each reader taking the next part left: one that starts late, or
+    // that the machine's other work holds up, reads fewer of them.
+    const size_t parts =
+        readers == 1 ? 1 : size_t(std::min<uint64_t>(readers * kPartsPerReader, span / (kRowsPerPart / 4)));
     std::vector<Part> read(parts);
     for (size_t p = 0; p < parts; ++p) {
         read[p].from = p == 0 ? std::numeric_limits<int64_t>::min() : int64_t(uint64_t(first) + span * p / parts);
@@ -267,13 +294,20 @@ CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
                                     : int64_t(uint64_t(first) + span * (p + 1) / parts) - 1;
     }
 
-    auto readOnOwnConnection = [&](size_t p) {
+    std::atomic<size_t> next{0};
+    auto readParts = [&](sqlite3* db) {
+        for (size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts;) readPart(db, read[p], keyNames);
+    };
+    // A reader that cannot open the file takes no part. It reads the file mapped, as the check
+    // does: no page cache to fill, and the read transaction here keeps every copy of the program
+    // from changing or shortening the file under the mapping.
+    auto readOnOwnConnection = [&] {
         sqlite3* own = nullptr;
         if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
-            SQLITE_OK)
-            readPart(own, read[p], keyNames);
-        else
-            read[p].rc = SQLITE_CANTOPEN;
+            SQLITE_OK) {
+            sqlite3_exec(own, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+            readParts(own);
+        }
         sqlite3_close_v2(own);
     };
     // The file's check: a large file's beside the reading and what follows it, a small one's
@@ -291,15 +325,15 @@ CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
     }
     std::vector<std::thread> threads;
     try {
-        for (size_t p = 1; p < parts; ++p) threads.emplace_back(readOnOwnConnection, p);
+        for (size_t r = 1; r < readers; ++r) threads.emplace_back(readOnOwnConnection);
     } catch (const std::system_error&) {
-        // No thread to be had: what was not started is read here below.
+        // No thread to be had: the parts are read by those there are.
     }
-    readPart(db_, read[0], keyNames);
+    readParts(db_);
     for (std::thread& t : threads) t.join();
-    // A part another connection could not read (it could not open the file, or waited on a
-    // writer) is read again here, where the file is held already; then the parts in order.
-    for (size_t p = 1; p < parts; ++p)
+    // A part no other connection took (none could open the file) or could read (it waited on
+    // a writer) is read here, where the file is held already; then the parts in order.
+    for (size_t p = 0; p < parts; ++p)
         if (read[p].rc != SQLITE_OK && read[p].failure.isEmpty()) readPart(db_, read[p], keyNames);
     for (const Part& part : read) {
         if (part.failure.isEmpty() && part.rc == SQLITE_OK) continue;
@@ -321,12 +355,14 @@ CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
     size_t total = 0;
     for (const Part& part : read) total += part.rows.rowid.size();
     rows.rowid.reserve(total);
+    if (schema_.uniqueName) rows.nameHashes.reserve(total);
     for (Part& part : read) {
         if (keyNames) {
             part.keys.offsetSlots(int(rows.rowid.size()));
             rows.nameKeys.push_back(std::move(part.keys));
         }
         rows.rowid.insert(rows.rowid.end(), part.rows.rowid.begin(), part.rows.rowid.end());
+        rows.nameHashes.insert(rows.nameHashes.end(), part.rows.nameHashes.begin(), part.rows.nameHashes.end());
     }
     auto join = [&](size_t c) {
         if (schema_.columns[c].text) {
@@ -341,7 +377,7 @@ CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
         rows.num[c].reserveAs(width, total);
         for (const Part& part : read) rows.num[c].append(part.rows.num[c]);
     };
-    const size_t joiners = std::min(parts, columns);
+    const size_t joiners = std::min(readers, columns);
     std::vector<std::thread> joining;
     auto joinEvery = [&](size_t first) {
         for (size_t c = first; c < columns; c += joiners) join(c);

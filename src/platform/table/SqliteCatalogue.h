@@ -30,6 +30,8 @@ struct CatalogueRows {
     std::vector<TextColumn> text;   // [column]; empty for number columns
     // The sort keys of the names, in parts, when load() was asked for them.
     std::vector<NameCollation::Keys> nameKeys;
+    // For a table of unique names, NameIndex::foldedHash of every row's name.
+    std::vector<uint32_t> nameHashes;
 };
 
 // A write of a table with unique names found `wanted` already in the file, in another row

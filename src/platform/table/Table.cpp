@@ -426,7 +426,7 @@ struct Table::Impl {
         std::thread indexing;
         auto index = [&] {
             try {
-                if (schema->uniqueName) byName.build(text[0], alive);
+                if (schema->uniqueName) byName.build(text[0], alive, rows.nameHashes);
             } catch (...) {
                 indexFailure = std::current_exception();
             }

@@ -144,6 +144,10 @@ private Q_SLOTS:
         auto fresh = Table::open(path, TableSchema::items());
         fresh->setFiltered(false);
         QCOMPARE(names(*fresh), expected);
+        // Read in parts on several connections, the names are found in any case wherever they lie.
+        for (int i : {0, 2, 12345, 25000, 49999})
+            QVERIFY2(fresh->Locate(u"Name", expected.at(i).toUpper()), qPrintable(expected.at(i)));
+        QVERIFY(!fresh->Locate(u"Name", QStringLiteral("нет такого")));
 
         // Fewer rows into many: each new one's place is found in the order, on several threads.
         std::vector<CatalogueRow> more;

@@ -233,7 +233,8 @@ private Q_SLOTS:
         }
     }
 
-    // Keys made in parts of uneven sizes, as the parts of a file are read, sort as one run.
+    // Keys made in parts of uneven sizes, as the parts of a file are read, sort as one run,
+    // whether the parts come sorted each or not.
     void partsSortAsOneRun() {
         QRandomGenerator rng(11);
         TextColumn names;
@@ -249,13 +250,16 @@ private Q_SLOTS:
         const std::vector<int> expected = collation.sorted(all, names, rowid);
         for (const std::vector<int>& sizes :
              std::vector<std::vector<int>>{{count}, {1, 59999}, {20000, 3, 39997}, {5000, 5000, 5000, 45000}}) {
-            std::vector<NameCollation::Keys> parts;
-            int first = 0;
-            for (int size : sizes) {
-                parts.push_back(collation.keys(names, first, size));
-                first += size;
+            for (bool someSorted : {false, true}) {
+                std::vector<NameCollation::Keys> parts;
+                int first = 0;
+                for (int size : sizes) {
+                    parts.push_back(collation.keys(names, first, size));
+                    if (someSorted && parts.size() % 2 == 1) parts.back().sortInPlace(rowid);
+                    first += size;
+                }
+                QCOMPARE(collation.sorted(std::move(parts), rowid), expected);
             }
-            QCOMPARE(collation.sorted(std::move(parts), rowid), expected);
         }
     }
 
