@@ -226,7 +226,7 @@ void SqliteCatalogue::readPart(sqlite3* db, Part& part, const NameCollation* key
     }
     // The names' hashes and keys are worked out here, beside the other parts' reading: the
     // table then only places the hashes and merges the sorted keys.
-    if (schema_.uniqueName) {
+    if (schema_.columns[0].text) {
         const TextColumn& names = rows.text[0];
         rows.nameHashes.resize(names.size());
         for (size_t r = 0; r < names.size(); ++r) rows.nameHashes[r] = NameIndex::foldedHash(names.view(r));
@@ -355,7 +355,7 @@ CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
     size_t total = 0;
     for (const Part& part : read) total += part.rows.rowid.size();
     rows.rowid.reserve(total);
-    if (schema_.uniqueName) rows.nameHashes.reserve(total);
+    if (schema_.columns[0].text) rows.nameHashes.reserve(total);
     for (Part& part : read) {
         if (keyNames) {
             part.keys.offsetSlots(int(rows.rowid.size()));

@@ -30,7 +30,7 @@ struct CatalogueRows {
     std::vector<TextColumn> text;   // [column]; empty for number columns
     // The sort keys of the names, in parts, when load() was asked for them.
     std::vector<NameCollation::Keys> nameKeys;
-    // For a table of unique names, NameIndex::foldedHash of every row's name.
+    // NameIndex::foldedHash of every row's name, when column 0 holds the names.
     std::vector<uint32_t> nameHashes;
 };
 

@@ -121,7 +121,7 @@ struct Table::Impl {
     int staleFirst = -1;        // while visibleStale: the slot of the first passing row, -1 for none
     std::vector<int> unplaced;  // stored and named, not yet in `order`
     bool bulk = false;          // a BulkAppend is running
-    NameIndex byName;           // for unique-name tables
+    NameIndex byName;           // the names of column 0, where it holds them
 
     uint64_t revision = 0;
     QString unreadPath;  // the file of a table whose rows are still being read
@@ -243,6 +243,8 @@ struct Table::Impl {
         passesValid = true;
         ++evaluations;
     }
+    // Whether column 0 holds the rows' names, which the name index then holds too.
+    bool named() const { return !schema->columns.empty() && schema->columns[0].text; }
     void ensureRank() const {
         if (rankValid && rank.size() == slots()) return;
         rank.assign(slots(), kNotInOrder);
@@ -362,7 +364,7 @@ struct Table::Impl {
         alive.push_back(1);
         passes.push_back(0);
         if (passesValid) passes.back() = slotPasses(slot);
-        if (schema->uniqueName) byName.insert(slot);
+        if (named()) byName.insert(slot);
         order.insert(std::upper_bound(order.begin(), order.end(), slot, [&](int a, int b) { return before(a, b); }),
                      slot);
         rankValid = false;
@@ -372,7 +374,7 @@ struct Table::Impl {
         auto it = std::find(order.begin(), order.end(), slot);
         if (it != order.end()) order.erase(it);
         rankValid = false;
-        if (schema->uniqueName) byName.remove(slot);
+        if (named()) byName.remove(slot);
     }
 
     // Puts the stored rows not yet in `order` in their places: a few by searching, many by
@@ -426,7 +428,7 @@ struct Table::Impl {
         std::thread indexing;
         auto index = [&] {
             try {
-                if (schema->uniqueName) byName.build(text[0], alive, rows.nameHashes);
+                if (named()) byName.build(text[0], alive, rows.nameHashes);
             } catch (...) {
                 indexFailure = std::current_exception();
             }
@@ -682,7 +684,7 @@ int Table::takeStored(std::vector<CatalogueRow> rows, const Stored& stored, QStr
         d->alive.push_back(1);
         d->unplaced.push_back(slot);
     }
-    if (d->schema->uniqueName) d->byName.insertRange(first, int(ids.size()));
+    if (d->named()) d->byName.insertRange(first, int(ids.size()));
     if (!d->bulk) placeAppended();
     if (stored.refused >= 0) {
         const QString message = QStringLiteral("Каталог \"%1\" не принял запись «%2».")
@@ -826,7 +828,7 @@ void Table::Post() {
             failNameUsed(fileName(), taken.wanted, taken.stored);
         }
         const bool moved = d->schema->sortedByName && row.text[0] != oldName;
-        if (d->schema->uniqueName) d->byName.remove(slot);
+        if (d->named()) d->byName.remove(slot);
         if (moved) d->order.erase(std::find(d->order.begin(), d->order.end(), slot));
         if (moved) d->rankValid = false;
         for (int c = 0; c < d->columns(); ++c) {
@@ -839,7 +841,7 @@ void Table::Post() {
             d->order.insert(
                 std::upper_bound(d->order.begin(), d->order.end(), slot, [&](int a, int b) { return d->before(a, b); }),
                 slot);
-        if (d->schema->uniqueName) d->byName.insert(slot);
+        if (d->named()) d->byName.insert(slot);
         if (d->passesValid) d->passes[size_t(slot)] = d->slotPasses(slot);
     }
     ++d->revision;
@@ -942,7 +944,7 @@ bool Table::Locate(QStringView column, const QVariant& value) {
     const TableColumn& col = d->schema->columns[size_t(c)];
     if (col.text) {
         const QString wanted = value.isNull() ? QString() : value.toString();
-        if (c == 0 && d->schema->uniqueName) return d->byName.contains(wanted);
+        if (c == 0 && d->named()) return d->byName.contains(wanted);
         const TextColumn& texts = d->text[size_t(c)];
         for (size_t s = 0; s < d->slots(); ++s)
             if (d->alive[s] && texts.view(s).compare(wanted, Qt::CaseInsensitive) == 0) return true;
@@ -963,10 +965,14 @@ bool Table::Locate(QStringView column, const QVariant& value) {
 }
 
 std::optional<CatalogueRow> Table::rowByName(QStringView name) const {
-    if (d->schema->uniqueName) {
+    if (d->named()) {
         const std::vector<int> slots = d->byName.values(name);
         if (slots.empty()) return std::nullopt;
-        return d->rowOf(slots.front());
+        if (slots.size() == 1) return d->rowOf(slots.front());
+        // A name several rows share: the first of them in the table's order.
+        d->ensureRank();
+        return d->rowOf(*std::min_element(slots.begin(), slots.end(),
+                                          [&](int a, int b) { return d->rank[size_t(a)] < d->rank[size_t(b)]; }));
     }
     const TextColumn& names = d->text[0];
     for (int s : d->order)

@@ -1,5 +1,6 @@
 #include "CatalogueFiles.h"
 #include "platform/Failure.h"
+#include "platform/table/SqliteCatalogue.h"
 #include "platform/table/Table.h"
 #include "support/FailureOf.h"
 #include "support/Immutable.h"
@@ -280,6 +281,33 @@ private Q_SLOTS:
         b->Post();
         QCOMPARE(names(*b), (QStringList{u8("Я"), u8("Б"), u8("а"), u8("Б")}));
         QCOMPARE(b->currentRow(), 3);
+        b->Edit();
+        b->FieldByName(u"Tip").setInteger(2);
+        b->Post();
+
+        // By name, letter case aside: the first of a shared name in the table's order, and the
+        // lookup follows renaming and deleting.
+        auto tipOf = [&](const char* name) {
+            const std::optional<CatalogueRow> row = b->rowByName(u8(name));
+            return row ? row->num.at(size_t(b->columnIndex(u"Tip"))) : -1.0;
+        };
+        QCOMPARE(tipOf("б"), 1.0);
+        b->setCurrentRow(1);
+        b->Edit();
+        b->FieldByName(u"Name").setString(u8("В"));
+        b->Post();
+        QCOMPARE(tipOf("б"), 2.0);
+        QCOMPARE(tipOf("в"), 1.0);
+        b->setCurrentRow(3);
+        b->Delete();
+        QCOMPARE(tipOf("Б"), -1.0);
+        QVERIFY(!b->Locate(u"Name", u8("б")));
+        QVERIFY(b->Locate(u"Name", u8("я")));
+        // Read afresh, the file gives the same.
+        auto again = Table::open(path, TableSchema::buffs());
+        b = std::move(again);
+        QCOMPARE(tipOf("В"), 1.0);
+        QCOMPARE(tipOf("Б"), -1.0);
     }
 
     void settling() {
