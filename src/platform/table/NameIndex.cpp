@@ -87,7 +87,7 @@ void NameIndex::reserve(size_t rows) {
 
 void NameIndex::grow() { reserve(buckets_.size()); }
 
-void NameIndex::build(const TextColumn& names, const std::vector<uint8_t>& alive, const std::vector<uint32_t>& given) {
+void NameIndex::build(const TextColumn& names, const std::vector<uint8_t>& alive, const std::vector<uint32_t>& known) {
     names_ = &names;
     buckets_.clear();
     count_ = 0;
@@ -96,12 +96,12 @@ void NameIndex::build(const TextColumn& names, const std::vector<uint8_t>& alive
     // The hashes first, then the buckets: a bucket a few rows ahead is fetched while this one
     // is filled, so the scattered writes do not wait on memory one by one.
     std::vector<uint32_t> worked;
-    if (given.size() != n) {
+    if (known.size() != n) {
         worked.resize(n);
         for (size_t s = 0; s < n; ++s)
             if (alive[s]) worked[s] = foldedHash(names.view(s));
     }
-    const std::vector<uint32_t>& hashes = given.size() == n ? given : worked;
+    const std::vector<uint32_t>& hashes = known.size() == n ? known : worked;
     const size_t mask = buckets_.size() - 1;
     constexpr size_t kAhead = 16;
     for (size_t s = 0; s < n; ++s) {

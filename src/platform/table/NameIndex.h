@@ -12,8 +12,8 @@ class TextColumn;
 class NameIndex {
 public:
     // Indexes every live slot of `names` (alive[slot] != 0), which the index reads from then on;
-    // `hashes`, when it has every slot's foldedHash already, spares working them out.
-    void build(const TextColumn& names, const std::vector<uint8_t>& alive, const std::vector<uint32_t>& hashes = {});
+    // `known`, when it holds every slot's foldedHash already, spares working them out.
+    void build(const TextColumn& names, const std::vector<uint8_t>& alive, const std::vector<uint32_t>& known = {});
     void reserve(size_t rows);
     void insert(int slot);  // the slot's name as `names` holds it now
     void insertRange(int first, int count);
