@@ -181,7 +181,7 @@ private:
     void tryItem(int k, int j, int i);
     void leaf();
     // Descends to `at` when a set from there can still beat the best one.
-    void descendIfPromising(At at, int64_t bound);
+    void descendIfPromising(At at, int64_t bound, const Rest* rest = nullptr);
 
     void push(int k, int i);
     void pop();
@@ -553,9 +553,9 @@ void Search::reportProgress() {
     progress_({reportFrom_ + reported_ * (reportTo_ - reportFrom_) / 1000, nodesBefore_ + nodes_, best_.goal});
 }
 
-void Search::descendIfPromising(At at, int64_t bound) {
+void Search::descendIfPromising(At at, int64_t bound, const Rest* rest) {
     if (!canBeat(bound, at)) return;
-    if (!restCanMeetNeeds(at, restAt(at, bound))) return;
+    if (!restCanMeetNeeds(at, rest ? *rest : restAt(at, bound))) return;
     if (!restStaysConsistent(at, bound)) return;
     dfs(at);
 }
@@ -607,7 +607,7 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
     }
     // The most `lenders` slots of the groups that may stay empty add to a stat, each slot at
     // its group's largest bonus (0 at least).
-    auto fromLenders = [&](const std::array<std::array<int64_t, StatCount>, GroupCount>& per, int s) {
+    auto fromLenders = [&](const auto& per, int s) {
         std::array<int64_t, ItemSlotCount> each{};
         size_t n = 0;
         for (int h = at.k; h < groups_; ++h)
@@ -621,50 +621,67 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
     };
     const size_t chosen = chosen_.size();
     for (;;) {
-        // What can be reached, grown from the start.
-        Stats64 any = m_.base;
+        // What can be reached, grown from the start: the totals before an item goes on can be
+        // at most the start's plus the bonuses of what is reached so far, which is counted in
+        // as soon as it is reached.
         std::array<bool, ItemSlotCount> on{};
         std::array<std::array<int32_t, StatCount>, GroupCount> most{};
-        reachedScratch_.resize(size_t(groups_));
-        for (int h = at.k; h < groups_; ++h) reachedScratch_[size_t(h)].assign(allowed_[size_t(h)].size(), 0);
-        auto needsMet = [&](const Item& it) {
-            for (int s = 0; s < StatCount; ++s)
-                if (!meets(any[size_t(s)], it.needs[size_t(s)])) return false;
-            return true;
-        };
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (size_t c = 0; c < chosen; ++c) {
-                const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
-                if (!on[c] && needsMet(it)) on[c] = grew = true;
-            }
-            for (int h = at.k; h < groups_; ++h) {
-                const std::vector<int>& a = allowed_[size_t(h)];
-                for (size_t i = 0; i < a.size(); ++i) {
-                    const Item& it = m_.groups[size_t(h)].items[size_t(a[i])];
-                    if (reachedScratch_[size_t(h)][i] || !needsMet(it)) continue;
-                    reachedScratch_[size_t(h)][i] = 1;
-                    grew = true;
-                    for (int s = 0; s < StatCount; ++s)
-                        most[size_t(h)][size_t(s)] = std::max(most[size_t(h)][size_t(s)], it.gives[size_t(s)]);
-                }
-            }
-            if (!grew) break;
-            any = m_.base;
+        const bool limited = lenders != std::numeric_limits<int64_t>::max();
+        auto reachable = [&] {
+            Stats64 any = m_.base;
             for (size_t c = 0; c < chosen; ++c)
                 if (on[c]) {
                     const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
                     for (int s = 0; s < StatCount; ++s) any[size_t(s)] += std::max(0, it.gives[size_t(s)]);
                 }
-            std::array<std::array<int64_t, StatCount>, GroupCount> wide{};
             for (int h = at.k; h < groups_; ++h)
-                for (int s = 0; s < StatCount; ++s) {
-                    wide[size_t(h)][size_t(s)] = most[size_t(h)][size_t(s)];
-                    if (!mayStayEmpty[size_t(h)] || lenders == std::numeric_limits<int64_t>::max())
-                        any[size_t(s)] += slots[size_t(h)] * most[size_t(h)][size_t(s)];
+                if (!mayStayEmpty[size_t(h)] || !limited)
+                    for (int s = 0; s < StatCount; ++s) any[size_t(s)] += slots[size_t(h)] * most[size_t(h)][size_t(s)];
+            if (limited)
+                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += fromLenders(most, s);
+            return any;
+        };
+        Stats64 any = m_.base;
+        reachedScratch_.resize(size_t(groups_));
+        for (int h = at.k; h < groups_; ++h) reachedScratch_[size_t(h)].assign(allowed_[size_t(h)].size(), 0);
+        // Without a branch per stat: which stat fails is anyone's guess.
+        auto needsMet = [&](const Item& it) {
+            bool met = true;
+            for (int s = 0; s < StatCount; ++s) met &= meets(any[size_t(s)], it.needs[size_t(s)]);
+            return met;
+        };
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t c = 0; c < chosen; ++c) {
+                const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
+                if (on[c] || !needsMet(it)) continue;
+                on[c] = grew = true;
+                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += std::max(0, it.gives[size_t(s)]);
+            }
+            for (int h = at.k; h < groups_; ++h) {
+                const std::vector<int>& a = allowed_[size_t(h)];
+                // Of the groups that may stay empty, when only a few slots may lend, the best of
+                // them count: what they lend is summed anew once this group's items are looked at.
+                const bool direct = !mayStayEmpty[size_t(h)] || !limited;
+                bool stale = false;
+                std::array<int32_t, StatCount>& mostHere = most[size_t(h)];
+                for (size_t i = 0; i < a.size(); ++i) {
+                    const Item& it = m_.groups[size_t(h)].items[size_t(a[i])];
+                    if (reachedScratch_[size_t(h)][i] || !needsMet(it)) continue;
+                    reachedScratch_[size_t(h)][i] = 1;
+                    grew = true;
+                    for (int s = 0; s < StatCount; ++s) {
+                        const int32_t gives = it.gives[size_t(s)];
+                        if (gives <= mostHere[size_t(s)]) continue;
+                        if (direct)
+                            any[size_t(s)] += slots[size_t(h)] * (int64_t(gives) - mostHere[size_t(s)]);
+                        else
+                            stale = true;
+                        mostHere[size_t(s)] = gives;
+                    }
                 }
-            if (lenders != std::numeric_limits<int64_t>::max())
-                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += fromLenders(wide, s);
+                if (stale) any = reachable();
+            }
         }
         for (size_t c = 0; c < chosen; ++c)
             if (!on[c]) return false;
@@ -714,9 +731,9 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
             const size_t before = a.size();
             std::erase_if(a, [&](int i) {
                 const Item& it = g.items[size_t(i)];
-                for (int s = 0; s < StatCount; ++s)
-                    if (!meets(end[size_t(s)], it.needs[size_t(s)])) return true;
-                return false;
+                bool met = true;
+                for (int s = 0; s < StatCount; ++s) met &= meets(end[size_t(s)], it.needs[size_t(s)]);
+                return !met;
             });
             dropped |= a.size() != before;
         }
@@ -740,7 +757,8 @@ void Search::tryItem(int k, int j, int i) {
         if (m_.relevant[size_t(s)] && !meets(reach_[size_t(s)] + restGives(at, rest, s, true), it.needs[size_t(s)]))
             return;
     push(k, i);
-    descendIfPromising(at, upperBound(at));
+    // With a linear goal the bound is the one the rest was taken for.
+    descendIfPromising(at, upperBound(at), m_.linear ? &rest : nullptr);
     pop();
 }
 
