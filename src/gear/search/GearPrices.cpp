@@ -25,7 +25,14 @@ bool pricedOut(const Model& m, int64_t gain, const Stats64& total, const Stats64
     for (int d = 0; d < n; ++d) price[size_t(d)] = prices[size_t(short_[size_t(d)])];
     for (int round = 0; round < Rounds; ++round) {
         std::array<int64_t, StatCount> x{};
-        for (int d = 0; d < n; ++d) x[size_t(d)] = int64_t(std::floor(price[size_t(d)] * Scale));
+        int64_t highest = 0;
+        for (int d = 0; d < n; ++d) {
+            x[size_t(d)] = int64_t(std::floor(price[size_t(d)] * Scale));
+            highest = std::max(highest, x[size_t(d)]);
+        }
+        // A part of the goal stays within 2^51 steps and a bonus within 2^31, so with prices up
+        // to 2^27 steps an item's value at these prices fits 64 bits.
+        const bool narrow = highest <= (int64_t(1) << 27);
         // The bound at these prices, and how it changes with each price.
         __int128 f = __int128(gain) * Scale;
         std::array<int64_t, StatCount> slope{};
@@ -39,16 +46,25 @@ bool pricedOut(const Model& m, int64_t gain, const Stats64& total, const Stats64
             bool any = g.mayStayEmpty;
             __int128 best = 0;
             const Item* arg = nullptr;
-            for (int i : *g.items) {
-                const Item& it = g.group->items[size_t(i)];
-                __int128 v = __int128(it.gain) * Scale;
-                for (int d = 0; d < n; ++d) v += __int128(x[size_t(d)]) * it.gives[size_t(short_[size_t(d)])];
-                if (!any || v > best) {
-                    best = v;
-                    arg = &it;
-                    any = true;
+            auto scan = [&](auto zero) {
+                using Sum = decltype(zero);
+                Sum most = 0;
+                for (int i : *g.items) {
+                    const Item& it = g.group->items[size_t(i)];
+                    Sum v = Sum(it.gain) * Scale;
+                    for (int d = 0; d < n; ++d) v += Sum(x[size_t(d)]) * it.gives[size_t(short_[size_t(d)])];
+                    if (!any || v > most) {
+                        most = v;
+                        arg = &it;
+                        any = true;
+                    }
                 }
-            }
+                best = most;
+            };
+            if (narrow)
+                scan(int64_t(0));
+            else
+                scan(__int128(0));
             if (!any) return true;
             f += g.slots * best;
             if (arg)

@@ -19,7 +19,6 @@ namespace {
 struct Line {
     int64_t c = 0;
     int64_t b = 0;
-    int64_t at(int64_t x) const { return c + b * x; }
 };
 
 // How far the first look goes.
@@ -64,17 +63,44 @@ std::vector<Line> envelope(const Group& g, int stat) {
     return hull;
 }
 
-int64_t envelopeAt(const std::vector<Line>& hull, int64_t x) {
-    // Along the envelope the values at one x rise to the line that leads there, then fall.
-    size_t lo = 0, hi = hull.size() - 1;
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (hull[mid].at(x) >= hull[mid + 1].at(x))
-            hi = mid;
-        else
-            lo = mid + 1;
+// A convex piecewise linear function of whole x >= 0: c + b x from `from` on, up to the next
+// piece's `from`.
+struct Piece {
+    int64_t from = 0;
+    int64_t c = 0;
+    int64_t b = 0;
+};
+
+int64_t ceilDiv(int64_t a, int64_t b) { return a / b + ((a % b != 0) && ((a < 0) == (b < 0))); }
+
+// The sum of upper envelopes, each times a count, on whole x >= 0. Along an envelope each line
+// leads from the first whole x where it overtakes the one before.
+std::vector<Piece> pieces(const std::vector<std::pair<const std::vector<Line>*, int64_t>>& parts) {
+    Piece first;
+    std::vector<Piece> bends;  // from where, and the change to c and b
+    for (const auto& [hull, times] : parts) {
+        first.c += times * hull->front().c;
+        first.b += times * hull->front().b;
+        for (size_t i = 1; i < hull->size(); ++i) {
+            const Line& l1 = (*hull)[i - 1];
+            const Line& l2 = (*hull)[i];
+            bends.push_back({ceilDiv(l1.c - l2.c, l2.b - l1.b), times * (l2.c - l1.c), times * (l2.b - l1.b)});
+        }
     }
-    return hull[lo].at(x);
+    std::sort(bends.begin(), bends.end(), [](const Piece& a, const Piece& b) { return a.from < b.from; });
+    std::vector<Piece> out{first};
+    for (const Piece& bend : bends) {
+        if (bend.from != out.back().from) out.push_back(out.back());
+        out.back().from = bend.from;
+        out.back().c += bend.c;
+        out.back().b += bend.b;
+    }
+    return out;
+}
+
+int64_t valueAt(const std::vector<Piece>& f, int64_t x) {
+    const auto it = std::upper_bound(f.begin(), f.end(), x, [](int64_t v, const Piece& p) { return v < p.from; });
+    return std::prev(it)->c + std::prev(it)->b * x;
 }
 
 // Sorts the first n of a few values, smallest first unless `before` says otherwise; std::sort
@@ -140,6 +166,9 @@ public:
     }
     // A set found elsewhere to measure against.
     void measureAgainst(const Best& found);
+    // Says that no set has a larger goal than the best one, nor as large a goal with fewer
+    // items: only the slot order is left to decide.
+    void keyProven() { keyProven_ = true; }
     const Best& best() const { return best_; }
     int64_t nodes() const { return nodes_; }
 
@@ -152,7 +181,7 @@ private:
     void tryItem(int k, int j, int i);
     void leaf();
     // Descends to `at` when a set from there can still beat the best one.
-    void descendIfPromising(At at, int64_t bound);
+    void descendIfPromising(At at, int64_t bound, const Rest* rest = nullptr);
 
     void push(int k, int i);
     void pop();
@@ -173,6 +202,7 @@ private:
     const std::function<void(const GearProgress&)>& progress_;
     const std::atomic<bool>* cancel_;
     bool slotOrderMatters_;
+    bool keyProven_ = false;
     OrderFinder orders_;
     int groups_ = 0;
 
@@ -187,7 +217,10 @@ private:
     std::vector<std::vector<int>> sufPlace_;
     std::vector<std::vector<std::array<int32_t, StatCount>>> prefGives_;
     std::vector<std::vector<Stats64>> prefNeed_;
-    std::vector<std::array<std::vector<Line>, StatCount>> hulls_;
+    // Per group and stat: its envelope, and the sum of the envelopes of the groups from it on,
+    // each times its slots.
+    std::vector<std::array<std::vector<Piece>, StatCount>> ownEnvelope_;
+    std::vector<std::array<std::vector<Piece>, StatCount>> sufEnvelope_;
     // Per group k: the best gain of each free slot of the groups after k, largest first.
     std::vector<std::vector<int64_t>> laterGains_;
     std::vector<int> bySlot_;  // the groups in slot order
@@ -229,7 +262,11 @@ void Search::prepare() {
     sufPlace_.resize(size_t(groups_));
     prefGives_.resize(size_t(groups_));
     prefNeed_.resize(size_t(groups_));
-    hulls_.resize(size_t(groups_));
+    ownEnvelope_.resize(size_t(groups_));
+    sufEnvelope_.resize(size_t(groups_) + 1);
+    for (int s = 0; s < StatCount; ++s) sufEnvelope_[size_t(groups_)][size_t(s)] = {Piece{}};
+    std::array<std::vector<std::pair<const std::vector<Line>*, int64_t>>, StatCount> hullsFrom;
+    std::vector<std::array<std::vector<Line>, StatCount>> hulls{size_t(groups_)};
     for (int k = groups_ - 1; k >= 0; --k) {
         const Group& g = m_.groups[size_t(k)];
         const size_t n = g.items.size();
@@ -268,9 +305,14 @@ void Search::prepare() {
                                                  : std::min(best, it.values[size_t(v)]);
             sufValue_[size_t(k)][size_t(v)] = sufValue_[size_t(k) + 1][size_t(v)] + cap * best;
         }
-        if (m_.linear)
-            for (int s = 0; s < StatCount; ++s)
-                if (m_.relevant[size_t(s)]) hulls_[size_t(k)][size_t(s)] = envelope(g, s);
+        for (int s = 0; s < StatCount; ++s) {
+            if (m_.linear && m_.relevant[size_t(s)]) hulls[size_t(k)][size_t(s)] = envelope(g, s);
+            const std::vector<Line>& hull = hulls[size_t(k)][size_t(s)];
+            ownEnvelope_[size_t(k)][size_t(s)] = hull.empty() ? std::vector<Piece>{Piece{}} : pieces({{&hull, 1}});
+            if (!hull.empty()) hullsFrom[size_t(s)].push_back({&hull, cap});
+            sufEnvelope_[size_t(k)][size_t(s)] =
+                hullsFrom[size_t(s)].empty() ? std::vector<Piece>{Piece{}} : pieces(hullsFrom[size_t(s)]);
+        }
     }
     bySlot_.resize(size_t(groups_));
     std::iota(bySlot_.begin(), bySlot_.end(), 0);
@@ -386,6 +428,8 @@ int64_t Search::restGives(At at, const Rest& rest, int stat, bool positive) cons
 // found so far: a larger goal; or as large with fewer items; or the same number of items and,
 // read in slot order, the items chosen so far not after the best set's.
 bool Search::canBeat(int64_t bound, At at) const {
+    // No set goes past a proven best goal, whatever the bound.
+    if (keyProven_) bound = std::min(bound, best_.goal);
     if (bound != best_.goal) return bound > best_.goal;
     const int count = int(chosen_.size());
     if (count > best_.count) return false;
@@ -461,12 +505,6 @@ bool Search::prefixNotAfterBest(At at) const {
 // (gain + x * bonus), less x times the amount missing.
 bool Search::restCanMeetNeeds(At at, const Rest& rest) const {
     if (rest.room < 0) return false;
-    // Whether a set with the best goal from here would lose to the best one anyway.
-    int tie = -1;
-    auto tieLoses = [&] {
-        if (tie < 0) tie = canBeat(best_.goal, at) ? 0 : 1;
-        return tie == 1;
-    };
     Stats64 need = need_;
     if (rest.limited)
         for (int h = at.k + 1; h < groups_; ++h)
@@ -480,40 +518,24 @@ bool Search::restCanMeetNeeds(At at, const Rest& rest) const {
         if (!m_.linear || at.k == groups_) continue;
         const int64_t missing = need[size_t(s)] - total_[size_t(s)];
         const int64_t left = m_.groups[size_t(at.k)].cap() - at.j;
+        // The bound is convex in x, so its least value on whole x is where it stops falling.
+        const std::vector<Piece>& here = ownEnvelope_[size_t(at.k)][size_t(s)];
+        const std::vector<Piece>& after = sufEnvelope_[size_t(at.k) + 1][size_t(s)];
         auto bound = [&](int64_t x) {
-            int64_t f = gain_ * LagrangeScale - x * missing;
-            if (left > 0) f += left * envelopeAt(hulls_[size_t(at.k)][size_t(s)], x);
-            for (int h = at.k + 1; h < groups_; ++h)
-                f += int64_t(m_.groups[size_t(h)].cap()) * envelopeAt(hulls_[size_t(h)][size_t(s)], x);
+            int64_t f = gain_ * LagrangeScale - x * missing + valueAt(after, x);
+            if (left > 0) f += left * valueAt(here, x);
             return f;
         };
-        // The bound is convex in x: double x while it falls, then narrow down between; any x
-        // whose bound cannot beat the best ends the branch.
-        auto ends = [&](int64_t f) {
-            const int64_t b = floorDiv(f, LagrangeScale);
-            return b < best_.goal || (b == best_.goal && tieLoses());
-        };
-        int64_t lo = 0, hi = 1;
-        int64_t atLo = bound(0), atHi = bound(1);
-        if (ends(atHi)) return false;
-        while (atHi < atLo && hi < HighestPrice) {
-            lo = hi / 2;
-            atLo = atHi;
-            hi *= 2;
-            atHi = bound(hi);
-            if (ends(atHi)) return false;
-        }
-        while (hi - lo > 2) {
-            const int64_t a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
-            const int64_t fa = bound(a), fb = bound(b);
-            if (ends(fa) || ends(fb)) return false;
-            if (fa <= fb)
-                hi = b;
+        // Past the last bend the bound is a line, so only its end can beat the bends before.
+        int64_t lo = 0, hi = std::min(HighestPrice, std::max(here.back().from, after.back().from));
+        while (lo < hi) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (bound(mid + 1) >= bound(mid))
+                hi = mid;
             else
-                lo = a;
+                lo = mid + 1;
         }
-        int64_t least = bound(lo);
-        for (int64_t x = lo + 1; x <= hi; ++x) least = std::min(least, bound(x));
+        const int64_t least = std::min(bound(lo), bound(HighestPrice));
         if (!canBeat(floorDiv(least, LagrangeScale), at)) return false;
     }
     return true;
@@ -531,9 +553,9 @@ void Search::reportProgress() {
     progress_({reportFrom_ + reported_ * (reportTo_ - reportFrom_) / 1000, nodesBefore_ + nodes_, best_.goal});
 }
 
-void Search::descendIfPromising(At at, int64_t bound) {
+void Search::descendIfPromising(At at, int64_t bound, const Rest* rest) {
     if (!canBeat(bound, at)) return;
-    if (!restCanMeetNeeds(at, restAt(at, bound))) return;
+    if (!restCanMeetNeeds(at, rest ? *rest : restAt(at, bound))) return;
     if (!restStaysConsistent(at, bound)) return;
     dfs(at);
 }
@@ -585,7 +607,7 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
     }
     // The most `lenders` slots of the groups that may stay empty add to a stat, each slot at
     // its group's largest bonus (0 at least).
-    auto fromLenders = [&](const std::array<std::array<int64_t, StatCount>, GroupCount>& per, int s) {
+    auto fromLenders = [&](const auto& per, int s) {
         std::array<int64_t, ItemSlotCount> each{};
         size_t n = 0;
         for (int h = at.k; h < groups_; ++h)
@@ -599,50 +621,67 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
     };
     const size_t chosen = chosen_.size();
     for (;;) {
-        // What can be reached, grown from the start.
-        Stats64 any = m_.base;
+        // What can be reached, grown from the start: the totals before an item goes on can be
+        // at most the start's plus the bonuses of what is reached so far, which is counted in
+        // as soon as it is reached.
         std::array<bool, ItemSlotCount> on{};
         std::array<std::array<int32_t, StatCount>, GroupCount> most{};
-        reachedScratch_.resize(size_t(groups_));
-        for (int h = at.k; h < groups_; ++h) reachedScratch_[size_t(h)].assign(allowed_[size_t(h)].size(), 0);
-        auto needsMet = [&](const Item& it) {
-            for (int s = 0; s < StatCount; ++s)
-                if (!meets(any[size_t(s)], it.needs[size_t(s)])) return false;
-            return true;
-        };
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (size_t c = 0; c < chosen; ++c) {
-                const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
-                if (!on[c] && needsMet(it)) on[c] = grew = true;
-            }
-            for (int h = at.k; h < groups_; ++h) {
-                const std::vector<int>& a = allowed_[size_t(h)];
-                for (size_t i = 0; i < a.size(); ++i) {
-                    const Item& it = m_.groups[size_t(h)].items[size_t(a[i])];
-                    if (reachedScratch_[size_t(h)][i] || !needsMet(it)) continue;
-                    reachedScratch_[size_t(h)][i] = 1;
-                    grew = true;
-                    for (int s = 0; s < StatCount; ++s)
-                        most[size_t(h)][size_t(s)] = std::max(most[size_t(h)][size_t(s)], it.gives[size_t(s)]);
-                }
-            }
-            if (!grew) break;
-            any = m_.base;
+        const bool limited = lenders != std::numeric_limits<int64_t>::max();
+        auto reachable = [&] {
+            Stats64 any = m_.base;
             for (size_t c = 0; c < chosen; ++c)
                 if (on[c]) {
                     const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
                     for (int s = 0; s < StatCount; ++s) any[size_t(s)] += std::max(0, it.gives[size_t(s)]);
                 }
-            std::array<std::array<int64_t, StatCount>, GroupCount> wide{};
             for (int h = at.k; h < groups_; ++h)
-                for (int s = 0; s < StatCount; ++s) {
-                    wide[size_t(h)][size_t(s)] = most[size_t(h)][size_t(s)];
-                    if (!mayStayEmpty[size_t(h)] || lenders == std::numeric_limits<int64_t>::max())
-                        any[size_t(s)] += slots[size_t(h)] * most[size_t(h)][size_t(s)];
+                if (!mayStayEmpty[size_t(h)] || !limited)
+                    for (int s = 0; s < StatCount; ++s) any[size_t(s)] += slots[size_t(h)] * most[size_t(h)][size_t(s)];
+            if (limited)
+                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += fromLenders(most, s);
+            return any;
+        };
+        Stats64 any = m_.base;
+        reachedScratch_.resize(size_t(groups_));
+        for (int h = at.k; h < groups_; ++h) reachedScratch_[size_t(h)].assign(allowed_[size_t(h)].size(), 0);
+        // Without a branch per stat: which stat fails is anyone's guess.
+        auto needsMet = [&](const Item& it) {
+            bool met = true;
+            for (int s = 0; s < StatCount; ++s) met &= meets(any[size_t(s)], it.needs[size_t(s)]);
+            return met;
+        };
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t c = 0; c < chosen; ++c) {
+                const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
+                if (on[c] || !needsMet(it)) continue;
+                on[c] = grew = true;
+                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += std::max(0, it.gives[size_t(s)]);
+            }
+            for (int h = at.k; h < groups_; ++h) {
+                const std::vector<int>& a = allowed_[size_t(h)];
+                // Of the groups that may stay empty, when only a few slots may lend, the best of
+                // them count: what they lend is summed anew once this group's items are looked at.
+                const bool direct = !mayStayEmpty[size_t(h)] || !limited;
+                bool stale = false;
+                std::array<int32_t, StatCount>& mostHere = most[size_t(h)];
+                for (size_t i = 0; i < a.size(); ++i) {
+                    const Item& it = m_.groups[size_t(h)].items[size_t(a[i])];
+                    if (reachedScratch_[size_t(h)][i] || !needsMet(it)) continue;
+                    reachedScratch_[size_t(h)][i] = 1;
+                    grew = true;
+                    for (int s = 0; s < StatCount; ++s) {
+                        const int32_t gives = it.gives[size_t(s)];
+                        if (gives <= mostHere[size_t(s)]) continue;
+                        if (direct)
+                            any[size_t(s)] += slots[size_t(h)] * (int64_t(gives) - mostHere[size_t(s)]);
+                        else
+                            stale = true;
+                        mostHere[size_t(s)] = gives;
+                    }
                 }
-            if (lenders != std::numeric_limits<int64_t>::max())
-                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += fromLenders(wide, s);
+                if (stale) any = reachable();
+            }
         }
         for (size_t c = 0; c < chosen; ++c)
             if (!on[c]) return false;
@@ -692,9 +731,9 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
             const size_t before = a.size();
             std::erase_if(a, [&](int i) {
                 const Item& it = g.items[size_t(i)];
-                for (int s = 0; s < StatCount; ++s)
-                    if (!meets(end[size_t(s)], it.needs[size_t(s)])) return true;
-                return false;
+                bool met = true;
+                for (int s = 0; s < StatCount; ++s) met &= meets(end[size_t(s)], it.needs[size_t(s)]);
+                return !met;
             });
             dropped |= a.size() != before;
         }
@@ -718,7 +757,8 @@ void Search::tryItem(int k, int j, int i) {
         if (m_.relevant[size_t(s)] && !meets(reach_[size_t(s)] + restGives(at, rest, s, true), it.needs[size_t(s)]))
             return;
     push(k, i);
-    descendIfPromising(at, upperBound(at));
+    // With a linear goal the bound is the one the rest was taken for.
+    descendIfPromising(at, upperBound(at), m_.linear ? &rest : nullptr);
     pop();
 }
 
@@ -975,6 +1015,7 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
             if (!seed) return;
             Search s(model, progress, cancel);
             s.measureAgainst(*seed);
+            s.keyProven();
             s.countFrom(out.nodes);
             s.reportWithin(800, nodeLimit ? 800 : 1000);
             through = s.run(nodeLimit);

@@ -321,6 +321,16 @@ private Q_SLOTS:
               cand("амулет ловкости", 2, {{"DastL", 3}}), cand("щит", 4, {{"DastFA", 2}})},
              GearGoal::single(GoalFA)},
             "Shit=щит", 2);
+        // Two sets of 10 in two items; the first one found has the later helmet. Once the
+        // earlier helmet is on and the shield (which would take its strength) left out, no goal
+        // is left to spare, and the amulet that lends the strength may still come as one item
+        // more.
+        add("equal sets, the earlier one through a lender",
+            {start(1, 1, {2, 0, 0, 0, 0, 0, 0, 0}),
+             {cand("шлем силы", 1, {{"TrS", 4}, {"DastFA", 10}}), cand("амулет силы", 2, {{"DastS", 2}}),
+              cand("шлем простой", 1, {{"DastFA", 5}}), cand("щит", 4, {{"DastS", -2}, {"DastFA", 5}})},
+             GearGoal::single(GoalFA)},
+            "Helm=шлем силы Amul=амулет силы", 10);
         add("level requirement out of reach",
             {start(5, 5),
              {cand("шлем", 1, {{"TrTitul", 6}, {"DastFA", 9}}), cand("шапка", 1, {{"DastFA", 1}})},
