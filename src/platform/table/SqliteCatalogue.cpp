@@ -299,8 +299,8 @@ CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
         for (size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts;) readPart(db, read[p], keyNames);
     };
     // A reader that cannot open the file takes no part. It reads the file mapped, as the check
-    // does: no page cache to fill, and the read transaction here keeps every copy of the program
-    // from changing or shortening the file under the mapping.
+    // does: no page cache to fill, and the read transaction on the first connection keeps every
+    // copy of the program from changing or shortening the file under the mapping.
     auto readOnOwnConnection = [&] {
         sqlite3* own = nullptr;
         if (sqlite3_open_v2(path_.toUtf8().constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
