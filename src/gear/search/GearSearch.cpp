@@ -139,23 +139,6 @@ struct Rest {
     std::array<int, GroupCount> end{};
 };
 
-// An item's needs as 32-bit values (a need always met as the 32-bit minimum, which even a total
-// saturated there meets) and its bonuses.
-struct alignas(64) Packed {
-    std::array<int32_t, StatCount> needs{};
-    std::array<int32_t, StatCount> gives{};
-};
-
-Packed packedOf(const Item& it) {
-    Packed p;
-    for (int s = 0; s < StatCount; ++s) {
-        const int64_t need = it.needs[size_t(s)];
-        p.needs[size_t(s)] = need == AlwaysMet ? std::numeric_limits<int32_t>::min() : int32_t(need);
-        p.gives[size_t(s)] = it.gives[size_t(s)];
-    }
-    return p;
-}
-
 int32_t clamped(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
@@ -251,6 +234,7 @@ private:
     // Per group, its items' needs and bonuses side by side in one cache line each, for the
     // loops that test many items against the totals.
     std::vector<std::vector<Packed>> packed_;
+    std::vector<std::vector<int64_t>> gains_;
 
     // The set being built, as sums.
     Stats64 total_{};
@@ -343,8 +327,12 @@ void Search::prepare() {
         }
     }
     packed_.resize(size_t(groups_));
+    gains_.resize(size_t(groups_));
     for (int k = 0; k < groups_; ++k)
-        for (const Item& it : m_.groups[size_t(k)].items) packed_[size_t(k)].push_back(packedOf(it));
+        for (const Item& it : m_.groups[size_t(k)].items) {
+            packed_[size_t(k)].push_back(packedOf(it));
+            gains_[size_t(k)].push_back(it.gain);
+        }
     bySlot_.resize(size_t(groups_));
     std::iota(bySlot_.begin(), bySlot_.end(), 0);
     std::sort(bySlot_.begin(), bySlot_.end(),
@@ -768,18 +756,19 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
         int64_t mostGain = gain_;
         std::array<std::array<int64_t, StatCount>, GroupCount> lent{};
         for (int h = at.k; h < groups_; ++h) {
-            const Group& g = m_.groups[size_t(h)];
             if (slots[size_t(h)] == 0) continue;
             const std::vector<int>& a = allowed_[size_t(h)];
             if (a.empty() && !mayStayEmpty[size_t(h)]) return false;
             std::array<int64_t, StatCount> gives;
             gives.fill(mayStayEmpty[size_t(h)] ? 0 : std::numeric_limits<int32_t>::min());
             int64_t gain = mayStayEmpty[size_t(h)] ? 0 : std::numeric_limits<int64_t>::min() / 4;
+            const std::vector<Packed>& packed = packed_[size_t(h)];
+            const std::vector<int64_t>& gains = gains_[size_t(h)];
             for (int i : a) {
-                const Item& it = g.items[size_t(i)];
+                const Packed& p = packed[size_t(i)];
                 for (int s = 0; s < StatCount; ++s)
-                    gives[size_t(s)] = std::max<int64_t>(gives[size_t(s)], it.gives[size_t(s)]);
-                gain = std::max(gain, it.gain);
+                    gives[size_t(s)] = std::max<int64_t>(gives[size_t(s)], p.gives[size_t(s)]);
+                gain = std::max(gain, gains[size_t(i)]);
             }
             for (int s = 0; s < StatCount; ++s) {
                 lent[size_t(h)][size_t(s)] = gives[size_t(s)];
@@ -793,23 +782,21 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
         if (!canBeat(mostGain, at)) return false;
         for (int s = 0; s < StatCount; ++s)
             if (!meets(end[size_t(s)], need_[size_t(s)])) return false;
+        std::array<int32_t, StatCount> endAt{};
+        for (int s = 0; s < StatCount; ++s) endAt[size_t(s)] = clamped(end[size_t(s)]);
         for (int h = at.k; h < groups_; ++h) {
-            const Group& g = m_.groups[size_t(h)];
+            const std::vector<Packed>& packed = packed_[size_t(h)];
             std::vector<int>& a = allowed_[size_t(h)];
             const size_t before = a.size();
-            std::erase_if(a, [&](int i) {
-                const Item& it = g.items[size_t(i)];
-                bool met = true;
-                for (int s = 0; s < StatCount; ++s) met &= meets(end[size_t(s)], it.needs[size_t(s)]);
-                return !met;
-            });
+            std::erase_if(a, [&](int i) { return !packedMet(endAt, packed[size_t(i)]); });
             dropped |= a.size() != before;
         }
         if (!dropped) break;
     }
     priced_.clear();
     for (int h = at.k; h < groups_; ++h)
-        priced_.push_back({&m_.groups[size_t(h)], slots[size_t(h)], mayStayEmpty[size_t(h)], &allowed_[size_t(h)]});
+        priced_.push_back({slots[size_t(h)], mayStayEmpty[size_t(h)], &allowed_[size_t(h)], packed_[size_t(h)].data(),
+                           gains_[size_t(h)].data()});
     return !pricedOut(m_, gain_, total_, need_, priced_, canBeat(best_.goal, at) ? best_.goal - 1 : best_.goal,
                       prices_);
 }
