@@ -156,8 +156,13 @@ public:
     // With `slotOrderMatters` false the search looks for the best goal and the fewest items only,
     // and takes any of the sets that have both.
     Search(const Model& m, const std::function<void(const GearProgress&)>& progress, const std::atomic<bool>* cancel,
-           bool slotOrderMatters = true)
-        : m_(m), progress_(progress), cancel_(cancel), slotOrderMatters_(slotOrderMatters), orders_(m) {
+           bool slotOrderMatters = true, GearStart start = GearStart::FromGoodSet)
+        : m_(m),
+          progress_(progress),
+          cancel_(cancel),
+          slotOrderMatters_(slotOrderMatters),
+          improves_(start == GearStart::FromGoodSet),
+          orders_(m) {
         prepare();
     }
 
@@ -209,6 +214,7 @@ private:
     const std::function<void(const GearProgress&)>& progress_;
     const std::atomic<bool>* cancel_;
     bool slotOrderMatters_;
+    bool improves_;  // starts from a good set and improves each set found
     bool keyProven_ = false;
     OrderFinder orders_;
     int groups_ = 0;
@@ -895,7 +901,7 @@ void Search::leaf() {
     best_.count = count;
     best_.arrangement = p->arrangement;
     best_.order = p->order;
-    if (m_.linear && !slotOrderMatters_ && !improving_) improveFound();
+    if (m_.linear && improves_ && !slotOrderMatters_ && !improving_) improveFound();
 }
 
 // A set found on the way is often a change or two from a better one. The improvement puts its
@@ -937,7 +943,7 @@ bool Search::run(int64_t nodeLimit) {
     nodeLimit_ = nodeLimit;
     if (cancel_ && cancel_->load()) return false;
     if (groups_ == 0) return true;
-    if (m_.linear) greedyStart();
+    if (m_.linear && improves_) greedyStart();
     at_.fill({0, 0});
     dfs({0, 0, 0});
     return !stopped_;
@@ -1001,15 +1007,15 @@ std::optional<Best> carried(const Best& b, const Model& from, const Model& to) {
 // the goal, often finds a good set early; the full search then decides the groups that add to
 // the goal first. Gives the best set and whether the search went through.
 bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optional<Best>& seed, bool slotOrderMatters,
-                const std::function<void(const GearProgress&)>& progress, const std::atomic<bool>* cancel,
-                std::pair<int, int> share, int64_t& nodes, Best& best) {
-    Search first(inSlotOrder, progress, cancel, slotOrderMatters);
+                GearStart start, const std::function<void(const GearProgress&)>& progress,
+                const std::atomic<bool>* cancel, std::pair<int, int> share, int64_t& nodes, Best& best) {
+    Search first(inSlotOrder, progress, cancel, slotOrderMatters, start);
     first.countFrom(nodes);
     first.reportWithin(share.first, share.first);
     if (seed)
         if (const std::optional<Best> here = carried(*seed, ordered, inSlotOrder)) first.measureAgainst(*here);
-    first.run(FirstLookNodes);
-    Search search(ordered, progress, cancel, slotOrderMatters);
+    if (start == GearStart::FromGoodSet) first.run(FirstLookNodes);
+    Search search(ordered, progress, cancel, slotOrderMatters, start);
     if (const std::optional<Best> found = carried(first.best(), inSlotOrder, ordered)) search.measureAgainst(*found);
     search.countFrom(nodes + first.nodes());
     search.reportWithin(share.first, share.second);
@@ -1022,7 +1028,7 @@ bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optio
 }
 
 GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress,
-                         const std::atomic<bool>* cancel) {
+                         const std::atomic<bool>* cancel, GearStart start) {
     GearOutcome out;
     const Model m = buildModel(problem);
     out.startFails = m.startFails;
@@ -1045,7 +1051,8 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
         return a.cap() < b.cap();
     });
     Best best;
-    bool through = searchBoth(coarse, coarseOrdered, std::nullopt, false, progress, cancel, {0, 800}, out.nodes, best);
+    bool through =
+        searchBoth(coarse, coarseOrdered, std::nullopt, false, start, progress, cancel, {0, 800}, out.nodes, best);
     const Model* in = &coarseOrdered;
     Model second;
     if (through) {
@@ -1068,7 +1075,7 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
         auto search = [&](const Model& model, int64_t nodeLimit) {
             const std::optional<Best> seed = carried(best, *in, model);
             if (!seed) return;
-            Search s(model, progress, cancel);
+            Search s(model, progress, cancel, true, start);
             s.measureAgainst(*seed);
             s.keyProven();
             s.countFrom(out.nodes);
