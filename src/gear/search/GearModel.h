@@ -75,6 +75,23 @@ Model buildModel(const GearProblem& problem);
 // comes first in slot order may change.
 Model coarsened(Model m);
 
+// An item's needs as 32-bit values (a need always met as the 32-bit minimum, which even a total
+// saturated there meets) and its bonuses.
+struct alignas(64) Packed {
+    std::array<int32_t, StatCount> needs{};
+    std::array<int32_t, StatCount> gives{};
+};
+
+inline Packed packedOf(const Item& it) {
+    Packed p;
+    for (int s = 0; s < StatCount; ++s) {
+        const int64_t need = it.needs[size_t(s)];
+        p.needs[size_t(s)] = need == AlwaysMet ? std::numeric_limits<int32_t>::min() : int32_t(need);
+        p.gives[size_t(s)] = it.gives[size_t(s)];
+    }
+    return p;
+}
+
 // Whether a total meets a need.
 inline bool meets(int64_t total, int64_t need) { return total >= need; }
 

@@ -45,13 +45,13 @@ bool pricedOut(const Model& m, int64_t gain, const Stats64& total, const Stats64
             if (g.slots == 0) continue;
             bool any = g.mayStayEmpty;
             __int128 best = 0;
-            const Item* arg = nullptr;
+            const Packed* arg = nullptr;
             auto scan = [&](auto zero) {
                 using Sum = decltype(zero);
                 Sum most = 0;
                 for (int i : *g.items) {
-                    const Item& it = g.group->items[size_t(i)];
-                    Sum v = Sum(it.gain) * Scale;
+                    const Packed& it = g.packed[size_t(i)];
+                    Sum v = Sum(g.gains[size_t(i)]) * Scale;
                     for (int d = 0; d < n; ++d) v += Sum(x[size_t(d)]) * it.gives[size_t(short_[size_t(d)])];
                     if (!any || v > most) {
                         most = v;

@@ -6,10 +6,11 @@ namespace gear {
 
 // The free slots of one group still to fill, and the items that may go there.
 struct PricedGroup {
-    const Group* group = nullptr;
     int64_t slots = 0;
     bool mayStayEmpty = true;
-    const std::vector<int>* items = nullptr;  // indices into group->items
+    const std::vector<int>* items = nullptr;  // indices into the group's items
+    const Packed* packed = nullptr;           // the group's items packed, and their gains
+    const int64_t* gains = nullptr;
 };
 
 // Whether no set beats `target`: a set that adds one of `items` (or nothing, where it may stay

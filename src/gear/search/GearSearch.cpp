@@ -98,11 +98,6 @@ std::vector<Piece> pieces(const std::vector<std::pair<const std::vector<Line>*, 
     return out;
 }
 
-int64_t valueAt(const std::vector<Piece>& f, int64_t x) {
-    const auto it = std::upper_bound(f.begin(), f.end(), x, [](int64_t v, const Piece& p) { return v < p.from; });
-    return std::prev(it)->c + std::prev(it)->b * x;
-}
-
 // Sorts the first n of a few values, smallest first unless `before` says otherwise; std::sort
 // on a short array puzzles the optimiser's bounds warnings.
 template <typename T, size_t N, typename Before = std::less<T>>
@@ -144,13 +139,30 @@ struct Rest {
     std::array<int, GroupCount> end{};
 };
 
+int32_t clamped(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Whether totals (clamped to 32 bits) meet all of an item's needs; without a branch per stat, as
+// which stat fails is anyone's guess.
+bool packedMet(const std::array<int32_t, StatCount>& totals, const Packed& p) {
+    int short_ = 0;
+    for (int s = 0; s < StatCount; ++s) short_ |= int(p.needs[size_t(s)] > totals[size_t(s)]);
+    return short_ == 0;
+}
+
 class Search {
 public:
     // With `slotOrderMatters` false the search looks for the best goal and the fewest items only,
     // and takes any of the sets that have both.
     Search(const Model& m, const std::function<void(const GearProgress&)>& progress, const std::atomic<bool>* cancel,
-           bool slotOrderMatters = true)
-        : m_(m), progress_(progress), cancel_(cancel), slotOrderMatters_(slotOrderMatters), orders_(m) {
+           bool slotOrderMatters = true, GearStart start = GearStart::FromGoodSet)
+        : m_(m),
+          progress_(progress),
+          cancel_(cancel),
+          slotOrderMatters_(slotOrderMatters),
+          improves_(start == GearStart::FromGoodSet),
+          orders_(m) {
         prepare();
     }
 
@@ -202,6 +214,7 @@ private:
     const std::function<void(const GearProgress&)>& progress_;
     const std::atomic<bool>* cancel_;
     bool slotOrderMatters_;
+    bool improves_;  // starts from a good set and improves each set found
     bool keyProven_ = false;
     OrderFinder orders_;
     int groups_ = 0;
@@ -224,6 +237,10 @@ private:
     // Per group k: the best gain of each free slot of the groups after k, largest first.
     std::vector<std::vector<int64_t>> laterGains_;
     std::vector<int> bySlot_;  // the groups in slot order
+    // Per group, its items' needs and bonuses side by side in one cache line each, for the
+    // loops that test many items against the totals.
+    std::vector<std::vector<Packed>> packed_;
+    std::vector<std::vector<int64_t>> gains_;
 
     // The set being built, as sums.
     Stats64 total_{};
@@ -236,6 +253,7 @@ private:
     // Scratch of restStaysConsistent.
     std::vector<std::vector<int>> allowed_;
     std::vector<std::vector<uint8_t>> reachedScratch_;
+    std::vector<std::vector<uint32_t>> pending_;
     std::vector<PricedGroup> priced_;
     std::array<double, StatCount> prices_{};
     bool improving_ = false;
@@ -314,6 +332,13 @@ void Search::prepare() {
                 hullsFrom[size_t(s)].empty() ? std::vector<Piece>{Piece{}} : pieces(hullsFrom[size_t(s)]);
         }
     }
+    packed_.resize(size_t(groups_));
+    gains_.resize(size_t(groups_));
+    for (int k = 0; k < groups_; ++k)
+        for (const Item& it : m_.groups[size_t(k)].items) {
+            packed_[size_t(k)].push_back(packedOf(it));
+            gains_[size_t(k)].push_back(it.gain);
+        }
     bySlot_.resize(size_t(groups_));
     std::iota(bySlot_.begin(), bySlot_.end(), 0);
     std::sort(bySlot_.begin(), bySlot_.end(),
@@ -518,24 +543,41 @@ bool Search::restCanMeetNeeds(At at, const Rest& rest) const {
         if (!m_.linear || at.k == groups_) continue;
         const int64_t missing = need[size_t(s)] - total_[size_t(s)];
         const int64_t left = m_.groups[size_t(at.k)].cap() - at.j;
-        // The bound is convex in x, so its least value on whole x is where it stops falling.
+        // The bound is convex in x (on whole x too), so its least value is where it stops
+        // falling: walked along the bends of both envelopes, which come in order of x.
         const std::vector<Piece>& here = ownEnvelope_[size_t(at.k)][size_t(s)];
         const std::vector<Piece>& after = sufEnvelope_[size_t(at.k) + 1][size_t(s)];
+        const int64_t times = std::max<int64_t>(left, 0);
+        size_t a = 0, h = 0;
         auto bound = [&](int64_t x) {
-            int64_t f = gain_ * LagrangeScale - x * missing + valueAt(after, x);
-            if (left > 0) f += left * valueAt(here, x);
-            return f;
+            return gain_ * LagrangeScale - x * missing + after[a].c + after[a].b * x +
+                   times * (here[h].c + here[h].b * x);
         };
-        // Past the last bend the bound is a line, so only its end can beat the bends before.
-        int64_t lo = 0, hi = std::min(HighestPrice, std::max(here.back().from, after.back().from));
-        while (lo < hi) {
-            const int64_t mid = lo + (hi - lo) / 2;
-            if (bound(mid + 1) >= bound(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
+        int64_t x = 0;
+        int64_t least = 0;
+        for (;;) {
+            const int64_t slope = after[a].b + times * here[h].b - missing;
+            if (slope >= 0) {
+                least = bound(x);
+                break;
+            }
+            int64_t next = HighestPrice + 1;
+            if (a + 1 < after.size()) next = std::min(next, after[a + 1].from);
+            if (times > 0 && h + 1 < here.size()) next = std::min(next, here[h + 1].from);
+            if (next > HighestPrice) {
+                least = bound(HighestPrice);
+                break;
+            }
+            // Falling up to the bend; past it the new lines may start higher.
+            const int64_t before = bound(next - 1);
+            while (a + 1 < after.size() && after[a + 1].from <= next) ++a;
+            while (times > 0 && h + 1 < here.size() && here[h + 1].from <= next) ++h;
+            if (bound(next) >= before) {
+                least = before;
+                break;
+            }
+            x = next;
         }
-        const int64_t least = std::min(bound(lo), bound(HighestPrice));
         if (!canBeat(floorDiv(least, LagrangeScale), at)) return false;
     }
     return true;
@@ -642,45 +684,65 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
             return any;
         };
         Stats64 any = m_.base;
-        reachedScratch_.resize(size_t(groups_));
-        for (int h = at.k; h < groups_; ++h) reachedScratch_[size_t(h)].assign(allowed_[size_t(h)].size(), 0);
-        // Without a branch per stat: which stat fails is anyone's guess.
-        auto needsMet = [&](const Item& it) {
-            bool met = true;
-            for (int s = 0; s < StatCount; ++s) met &= meets(any[size_t(s)], it.needs[size_t(s)]);
-            return met;
+        std::array<int32_t, StatCount> anyAt{};
+        auto clampAny = [&] {
+            for (int s = 0; s < StatCount; ++s) anyAt[size_t(s)] = clamped(any[size_t(s)]);
         };
+        clampAny();
+        reachedScratch_.resize(size_t(groups_));
+        pending_.resize(size_t(groups_));
+        for (int h = at.k; h < groups_; ++h) {
+            const size_t n = allowed_[size_t(h)].size();
+            reachedScratch_[size_t(h)].assign(n, 0);
+            pending_[size_t(h)].resize(n);
+            std::iota(pending_[size_t(h)].begin(), pending_[size_t(h)].end(), 0u);
+        }
         for (bool grew = true; grew;) {
             grew = false;
             for (size_t c = 0; c < chosen; ++c) {
-                const Item& it = m_.groups[size_t(chosen_[c].group)].items[size_t(chosen_[c].item)];
-                if (on[c] || !needsMet(it)) continue;
+                const Packed& p = packed_[size_t(chosen_[c].group)][size_t(chosen_[c].item)];
+                if (on[c] || !packedMet(anyAt, p)) continue;
                 on[c] = grew = true;
-                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += std::max(0, it.gives[size_t(s)]);
+                for (int s = 0; s < StatCount; ++s) any[size_t(s)] += std::max(0, p.gives[size_t(s)]);
+                clampAny();
             }
             for (int h = at.k; h < groups_; ++h) {
                 const std::vector<int>& a = allowed_[size_t(h)];
+                const std::vector<Packed>& packed = packed_[size_t(h)];
                 // Of the groups that may stay empty, when only a few slots may lend, the best of
                 // them count: what they lend is summed anew once this group's items are looked at.
                 const bool direct = !mayStayEmpty[size_t(h)] || !limited;
                 bool stale = false;
                 std::array<int32_t, StatCount>& mostHere = most[size_t(h)];
-                for (size_t i = 0; i < a.size(); ++i) {
-                    const Item& it = m_.groups[size_t(h)].items[size_t(a[i])];
-                    if (reachedScratch_[size_t(h)][i] || !needsMet(it)) continue;
+                // Only the items not reached yet are looked at again.
+                std::vector<uint32_t>& pending = pending_[size_t(h)];
+                size_t left = 0;
+                for (const uint32_t i : pending) {
+                    const Packed& p = packed[size_t(a[i])];
+                    if (!packedMet(anyAt, p)) {
+                        pending[left++] = i;
+                        continue;
+                    }
                     reachedScratch_[size_t(h)][i] = 1;
                     grew = true;
+                    bool more = false;
                     for (int s = 0; s < StatCount; ++s) {
-                        const int32_t gives = it.gives[size_t(s)];
+                        const int32_t gives = p.gives[size_t(s)];
                         if (gives <= mostHere[size_t(s)]) continue;
                         if (direct)
                             any[size_t(s)] += slots[size_t(h)] * (int64_t(gives) - mostHere[size_t(s)]);
                         else
                             stale = true;
+                        more = true;
                         mostHere[size_t(s)] = gives;
                     }
+                    if (more && direct) clampAny();
                 }
-                if (stale) any = reachable();
+                pending.resize(left);
+                if (stale) {
+                    any = reachable();
+                    clampAny();
+                }
             }
         }
         for (size_t c = 0; c < chosen; ++c)
@@ -700,18 +762,19 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
         int64_t mostGain = gain_;
         std::array<std::array<int64_t, StatCount>, GroupCount> lent{};
         for (int h = at.k; h < groups_; ++h) {
-            const Group& g = m_.groups[size_t(h)];
             if (slots[size_t(h)] == 0) continue;
             const std::vector<int>& a = allowed_[size_t(h)];
             if (a.empty() && !mayStayEmpty[size_t(h)]) return false;
             std::array<int64_t, StatCount> gives;
             gives.fill(mayStayEmpty[size_t(h)] ? 0 : std::numeric_limits<int32_t>::min());
             int64_t gain = mayStayEmpty[size_t(h)] ? 0 : std::numeric_limits<int64_t>::min() / 4;
+            const std::vector<Packed>& packed = packed_[size_t(h)];
+            const std::vector<int64_t>& gains = gains_[size_t(h)];
             for (int i : a) {
-                const Item& it = g.items[size_t(i)];
+                const Packed& p = packed[size_t(i)];
                 for (int s = 0; s < StatCount; ++s)
-                    gives[size_t(s)] = std::max<int64_t>(gives[size_t(s)], it.gives[size_t(s)]);
-                gain = std::max(gain, it.gain);
+                    gives[size_t(s)] = std::max<int64_t>(gives[size_t(s)], p.gives[size_t(s)]);
+                gain = std::max(gain, gains[size_t(i)]);
             }
             for (int s = 0; s < StatCount; ++s) {
                 lent[size_t(h)][size_t(s)] = gives[size_t(s)];
@@ -725,23 +788,21 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
         if (!canBeat(mostGain, at)) return false;
         for (int s = 0; s < StatCount; ++s)
             if (!meets(end[size_t(s)], need_[size_t(s)])) return false;
+        std::array<int32_t, StatCount> endAt{};
+        for (int s = 0; s < StatCount; ++s) endAt[size_t(s)] = clamped(end[size_t(s)]);
         for (int h = at.k; h < groups_; ++h) {
-            const Group& g = m_.groups[size_t(h)];
+            const std::vector<Packed>& packed = packed_[size_t(h)];
             std::vector<int>& a = allowed_[size_t(h)];
             const size_t before = a.size();
-            std::erase_if(a, [&](int i) {
-                const Item& it = g.items[size_t(i)];
-                bool met = true;
-                for (int s = 0; s < StatCount; ++s) met &= meets(end[size_t(s)], it.needs[size_t(s)]);
-                return !met;
-            });
+            std::erase_if(a, [&](int i) { return !packedMet(endAt, packed[size_t(i)]); });
             dropped |= a.size() != before;
         }
         if (!dropped) break;
     }
     priced_.clear();
     for (int h = at.k; h < groups_; ++h)
-        priced_.push_back({&m_.groups[size_t(h)], slots[size_t(h)], mayStayEmpty[size_t(h)], &allowed_[size_t(h)]});
+        priced_.push_back({slots[size_t(h)], mayStayEmpty[size_t(h)], &allowed_[size_t(h)], packed_[size_t(h)].data(),
+                           gains_[size_t(h)].data()});
     return !pricedOut(m_, gain_, total_, need_, priced_, canBeat(best_.goal, at) ? best_.goal - 1 : best_.goal,
                       prices_);
 }
@@ -840,7 +901,7 @@ void Search::leaf() {
     best_.count = count;
     best_.arrangement = p->arrangement;
     best_.order = p->order;
-    if (m_.linear && !slotOrderMatters_ && !improving_) improveFound();
+    if (m_.linear && improves_ && !slotOrderMatters_ && !improving_) improveFound();
 }
 
 // A set found on the way is often a change or two from a better one. The improvement puts its
@@ -882,7 +943,7 @@ bool Search::run(int64_t nodeLimit) {
     nodeLimit_ = nodeLimit;
     if (cancel_ && cancel_->load()) return false;
     if (groups_ == 0) return true;
-    if (m_.linear) greedyStart();
+    if (m_.linear && improves_) greedyStart();
     at_.fill({0, 0});
     dfs({0, 0, 0});
     return !stopped_;
@@ -946,15 +1007,15 @@ std::optional<Best> carried(const Best& b, const Model& from, const Model& to) {
 // the goal, often finds a good set early; the full search then decides the groups that add to
 // the goal first. Gives the best set and whether the search went through.
 bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optional<Best>& seed, bool slotOrderMatters,
-                const std::function<void(const GearProgress&)>& progress, const std::atomic<bool>* cancel,
-                std::pair<int, int> share, int64_t& nodes, Best& best) {
-    Search first(inSlotOrder, progress, cancel, slotOrderMatters);
+                GearStart start, const std::function<void(const GearProgress&)>& progress,
+                const std::atomic<bool>* cancel, std::pair<int, int> share, int64_t& nodes, Best& best) {
+    Search first(inSlotOrder, progress, cancel, slotOrderMatters, start);
     first.countFrom(nodes);
     first.reportWithin(share.first, share.first);
     if (seed)
         if (const std::optional<Best> here = carried(*seed, ordered, inSlotOrder)) first.measureAgainst(*here);
-    first.run(FirstLookNodes);
-    Search search(ordered, progress, cancel, slotOrderMatters);
+    if (start == GearStart::FromGoodSet) first.run(FirstLookNodes);
+    Search search(ordered, progress, cancel, slotOrderMatters, start);
     if (const std::optional<Best> found = carried(first.best(), inSlotOrder, ordered)) search.measureAgainst(*found);
     search.countFrom(nodes + first.nodes());
     search.reportWithin(share.first, share.second);
@@ -967,7 +1028,7 @@ bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optio
 }
 
 GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress,
-                         const std::atomic<bool>* cancel) {
+                         const std::atomic<bool>* cancel, GearStart start) {
     GearOutcome out;
     const Model m = buildModel(problem);
     out.startFails = m.startFails;
@@ -990,7 +1051,8 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
         return a.cap() < b.cap();
     });
     Best best;
-    bool through = searchBoth(coarse, coarseOrdered, std::nullopt, false, progress, cancel, {0, 800}, out.nodes, best);
+    bool through =
+        searchBoth(coarse, coarseOrdered, std::nullopt, false, start, progress, cancel, {0, 800}, out.nodes, best);
     const Model* in = &coarseOrdered;
     Model second;
     if (through) {
@@ -1013,7 +1075,7 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
         auto search = [&](const Model& model, int64_t nodeLimit) {
             const std::optional<Best> seed = carried(best, *in, model);
             if (!seed) return;
-            Search s(model, progress, cancel);
+            Search s(model, progress, cancel, true, start);
             s.measureAgainst(*seed);
             s.keyProven();
             s.countFrom(out.nodes);

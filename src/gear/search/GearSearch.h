@@ -64,11 +64,16 @@ struct GearProgress {
     int64_t bestGoal = 0;  // the goal of the best set found so far
 };
 
+// Where the search starts: from a good set made greedily and improved (and improving each set it
+// finds), which lets the bounds cut early; or from nothing, which finds the same best set more
+// slowly and makes the search itself find it, not only prove it.
+enum class GearStart { FromGoodSet, FromNothing };
+
 // Finds the best set. `progress` (when given) is called from the calling thread every thousand
 // nodes or so; `cancel` (when given) is polled, and a set cancel ends the search soon with
 // `cancelled`.
 GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress = {},
-                         const std::atomic<bool>* cancel = nullptr);
+                         const std::atomic<bool>* cancel = nullptr, GearStart start = GearStart::FromGoodSet);
 
 // Whether the window offers "Надеть" for an item with these numbers: it has some requirement or
 // some bonus to show.

@@ -207,17 +207,25 @@ QString setText(const GearProblem& p, const GearOutcome& out) {
 }
 
 Q_DECLARE_METATYPE(GearProblem)
+Q_DECLARE_METATYPE(GearStart)
 
 class GearSearchTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The found set is exactly the best of every set the rules allow, ties included, and its
-    // order puts it on.
+    // order puts it on. Started from nothing, the search must find the best set itself, not
+    // only prove the good set it starts from best, so a cut too strong shows there too.
+    void matchesTryingEverySet_data() {
+        QTest::addColumn<GearStart>("start");
+        QTest::newRow("from a good set") << GearStart::FromGoodSet;
+        QTest::newRow("from nothing") << GearStart::FromNothing;
+    }
     void matchesTryingEverySet() {
+        QFETCH(GearStart, start);
         std::mt19937 rng(20261224);
         for (int round = 0; round < 1500; ++round) {
             const GearProblem p = randomProblem(rng);
-            const GearOutcome out = findBestGear(p);
+            const GearOutcome out = findBestGear(p, {}, nullptr, start);
             const Key expected = bruteForce(p);
             const std::optional<Key> got = keyOf(p, out);
             QVERIFY2(
