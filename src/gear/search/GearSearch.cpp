@@ -1044,19 +1044,22 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     // where most choices are, come where the needs rule out most. Then, with the goal and the
     // count known, only sets that come earlier in slot order are looked for.
     // Among the types of as many slots, those whose best item leads the next choice (an empty
-    // slot among them) by most come first: a branch that passes over it there spends that much
-    // of the room for the goal at once, so the bound ends it sooner.
+    // slot among them) by most come first, then those that lead the fourth by most: a branch
+    // that passes over the best there spends that much of the room for the goal at once, so the
+    // bound ends it sooner.
     const Model coarse = coarsened(m);
     Model coarseOrdered = addingFirst(coarse);
-    auto lead = [](const Group& g) {
-        const int64_t next = g.items.size() > 1 ? std::max<int64_t>(0, g.items[1].gain) : 0;
+    auto lead = [](const Group& g, size_t over) {
+        const int64_t next = over < g.items.size() ? std::max<int64_t>(0, g.items[over].gain) : 0;
         return g.items.front().gain - next;
     };
     std::stable_sort(coarseOrdered.groups.begin(), coarseOrdered.groups.end(), [&](const Group& a, const Group& b) {
         const bool adds = a.items.front().gain > 0;
         if (adds != (b.items.front().gain > 0)) return adds;
         if (a.cap() != b.cap()) return a.cap() < b.cap();
-        return adds && lead(a) > lead(b);
+        if (!adds) return false;
+        if (lead(a, 1) != lead(b, 1)) return lead(a, 1) > lead(b, 1);
+        return lead(a, 3) > lead(b, 3);
     });
     Best best;
     bool through =
