@@ -1043,12 +1043,23 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     // types of one slot go first: their needs are known early, and the types of several slots,
     // where most choices are, come where the needs rule out most. Then, with the goal and the
     // count known, only sets that come earlier in slot order are looked for.
+    // Among the types of as many slots, those whose best item leads the next choice (an empty
+    // slot among them) by most come first, then those that lead the fourth by most: a branch
+    // that passes over the best there spends that much of the room for the goal at once, so the
+    // bound ends it sooner.
     const Model coarse = coarsened(m);
     Model coarseOrdered = addingFirst(coarse);
-    std::stable_sort(coarseOrdered.groups.begin(), coarseOrdered.groups.end(), [](const Group& a, const Group& b) {
+    auto lead = [](const Group& g, size_t over) {
+        const int64_t next = over < g.items.size() ? std::max<int64_t>(0, g.items[over].gain) : 0;
+        return g.items.front().gain - next;
+    };
+    std::stable_sort(coarseOrdered.groups.begin(), coarseOrdered.groups.end(), [&](const Group& a, const Group& b) {
         const bool adds = a.items.front().gain > 0;
         if (adds != (b.items.front().gain > 0)) return adds;
-        return a.cap() < b.cap();
+        if (a.cap() != b.cap()) return a.cap() < b.cap();
+        if (!adds) return false;
+        if (lead(a, 1) != lead(b, 1)) return lead(a, 1) > lead(b, 1);
+        return lead(a, 3) > lead(b, 3);
     });
     Best best;
     bool through =
