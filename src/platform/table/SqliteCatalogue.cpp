@@ -226,11 +226,8 @@ void SqliteCatalogue::readPart(sqlite3* db, Part& part, const NameCollation* key
     }
     // The names' hashes and keys are worked out here, beside the other parts' reading: the
     // table then only places the hashes and merges the sorted keys.
-    if (schema_.columns[0].text) {
-        const TextColumn& names = rows.text[0];
-        rows.nameHashes.resize(names.size());
-        for (size_t r = 0; r < names.size(); ++r) rows.nameHashes[r] = NameIndex::foldedHash(names.view(r));
-    }
+    rows.nameHashes.resize(rows.rowid.size());
+    for (size_t r = 0; r < rows.rowid.size(); ++r) rows.nameHashes[r] = NameIndex::foldedHash(rows.text[0].view(r));
     if (keyNames) {
         part.keys = keyNames->keys(rows.text[0], 0, int(rows.rowid.size()));
         part.keys.sortInPlace(rows.rowid);
@@ -355,7 +352,7 @@ CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
     size_t total = 0;
     for (const Part& part : read) total += part.rows.rowid.size();
     rows.rowid.reserve(total);
-    if (schema_.columns[0].text) rows.nameHashes.reserve(total);
+    rows.nameHashes.reserve(total);
     for (Part& part : read) {
         if (keyNames) {
             part.keys.offsetSlots(int(rows.rowid.size()));

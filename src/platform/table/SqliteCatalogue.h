@@ -30,7 +30,7 @@ struct CatalogueRows {
     std::vector<TextColumn> text;   // [column]; empty for number columns
     // The sort keys of the names, in parts, when load() was asked for them.
     std::vector<NameCollation::Keys> nameKeys;
-    // NameIndex::foldedHash of every row's name, when column 0 holds the names.
+    // NameIndex::foldedHash of every row's name.
     std::vector<uint32_t> nameHashes;
 };
 

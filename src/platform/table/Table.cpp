@@ -121,7 +121,7 @@ struct Table::Impl {
     int staleFirst = -1;        // while visibleStale: the slot of the first passing row, -1 for none
     std::vector<int> unplaced;  // stored and named, not yet in `order`
     bool bulk = false;          // a BulkAppend is running
-    NameIndex byName;           // the names of column 0, where it holds them
+    NameIndex byName;           // the names, column 0
 
     uint64_t revision = 0;
     QString unreadPath;  // the file of a table whose rows are still being read
@@ -243,8 +243,6 @@ struct Table::Impl {
         passesValid = true;
         ++evaluations;
     }
-    // Whether column 0 holds the rows' names, which the name index then holds too.
-    bool named() const { return !schema->columns.empty() && schema->columns[0].text; }
     void ensureRank() const {
         if (rankValid && rank.size() == slots()) return;
         rank.assign(slots(), kNotInOrder);
@@ -364,7 +362,7 @@ struct Table::Impl {
         alive.push_back(1);
         passes.push_back(0);
         if (passesValid) passes.back() = slotPasses(slot);
-        if (named()) byName.insert(slot);
+        byName.insert(slot);
         order.insert(std::upper_bound(order.begin(), order.end(), slot, [&](int a, int b) { return before(a, b); }),
                      slot);
         rankValid = false;
@@ -374,7 +372,7 @@ struct Table::Impl {
         auto it = std::find(order.begin(), order.end(), slot);
         if (it != order.end()) order.erase(it);
         rankValid = false;
-        if (named()) byName.remove(slot);
+        byName.remove(slot);
     }
 
     // Puts the stored rows not yet in `order` in their places: a few by searching, many by
@@ -428,7 +426,7 @@ struct Table::Impl {
         std::thread indexing;
         auto index = [&] {
             try {
-                if (named()) byName.build(text[0], alive, rows.nameHashes);
+                byName.build(text[0], alive, rows.nameHashes);
             } catch (...) {
                 indexFailure = std::current_exception();
             }
@@ -684,7 +682,7 @@ int Table::takeStored(std::vector<CatalogueRow> rows, const Stored& stored, QStr
         d->alive.push_back(1);
         d->unplaced.push_back(slot);
     }
-    if (d->named()) d->byName.insertRange(first, int(ids.size()));
+    d->byName.insertRange(first, int(ids.size()));
     if (!d->bulk) placeAppended();
     if (stored.refused >= 0) {
         const QString message = QStringLiteral("Каталог \"%1\" не принял запись «%2».")
@@ -828,7 +826,7 @@ void Table::Post() {
             failNameUsed(fileName(), taken.wanted, taken.stored);
         }
         const bool moved = d->schema->sortedByName && row.text[0] != oldName;
-        if (d->named()) d->byName.remove(slot);
+        d->byName.remove(slot);
         if (moved) d->order.erase(std::find(d->order.begin(), d->order.end(), slot));
         if (moved) d->rankValid = false;
         for (int c = 0; c < d->columns(); ++c) {
@@ -841,7 +839,7 @@ void Table::Post() {
             d->order.insert(
                 std::upper_bound(d->order.begin(), d->order.end(), slot, [&](int a, int b) { return d->before(a, b); }),
                 slot);
-        if (d->named()) d->byName.insert(slot);
+        d->byName.insert(slot);
         if (d->passesValid) d->passes[size_t(slot)] = d->slotPasses(slot);
     }
     ++d->revision;
@@ -944,7 +942,7 @@ bool Table::Locate(QStringView column, const QVariant& value) {
     const TableColumn& col = d->schema->columns[size_t(c)];
     if (col.text) {
         const QString wanted = value.isNull() ? QString() : value.toString();
-        if (c == 0 && d->named()) return d->byName.contains(wanted);
+        if (c == 0) return d->byName.contains(wanted);
         const TextColumn& texts = d->text[size_t(c)];
         for (size_t s = 0; s < d->slots(); ++s)
             if (d->alive[s] && texts.view(s).compare(wanted, Qt::CaseInsensitive) == 0) return true;
@@ -965,19 +963,13 @@ bool Table::Locate(QStringView column, const QVariant& value) {
 }
 
 std::optional<CatalogueRow> Table::rowByName(QStringView name) const {
-    if (d->named()) {
-        const std::vector<int> slots = d->byName.values(name);
-        if (slots.empty()) return std::nullopt;
-        if (slots.size() == 1) return d->rowOf(slots.front());
-        // A name several rows share: the first of them in the table's order.
-        d->ensureRank();
-        return d->rowOf(*std::min_element(slots.begin(), slots.end(),
-                                          [&](int a, int b) { return d->rank[size_t(a)] < d->rank[size_t(b)]; }));
-    }
-    const TextColumn& names = d->text[0];
-    for (int s : d->order)
-        if (names.view(size_t(s)).compare(name, Qt::CaseInsensitive) == 0) return d->rowOf(s);
-    return std::nullopt;
+    const std::vector<int> slots = d->byName.values(name);
+    if (slots.empty()) return std::nullopt;
+    if (slots.size() == 1) return d->rowOf(slots.front());
+    // A name several rows share: the first of them in the table's order.
+    d->ensureRank();
+    return d->rowOf(*std::min_element(slots.begin(), slots.end(),
+                                      [&](int a, int b) { return d->rank[size_t(a)] < d->rank[size_t(b)]; }));
 }
 
 void Table::First() { setCurrentRow(0); }

@@ -34,10 +34,10 @@ struct TableColumn {
 };
 
 struct TableSchema {
-    QString table;  // "Shmot" or "Obkast"
-    std::vector<TableColumn> columns;
-    bool sortedByName = false;  // Shmot: Name order by Russian collation, case-insensitive
-    bool uniqueName = false;    // Shmot: Name unique without regard to letter case
+    QString table;                     // "Shmot" or "Obkast"
+    std::vector<TableColumn> columns;  // the first is Name, the text each row is known by
+    bool sortedByName = false;         // Shmot: Name order by Russian collation, case-insensitive
+    bool uniqueName = false;           // Shmot: Name unique without regard to letter case
 
     static const TableSchema& items();  // Shmot.db: 26 columns
     static const TableSchema& buffs();  // Obkast.db: 34 columns
