@@ -158,8 +158,9 @@ struct Timing {
     GearOutcome out;
 };
 
-// The median of `repeats` searches, each cancelled after `limitMs`.
-Timing timeSearch(const GearProblem& p, int repeats, double limitMs) {
+// The median of `repeats` searches with up to `threads` threads (0: as the window searches), each
+// cancelled after `limitMs`.
+Timing timeSearch(const GearProblem& p, int repeats, double limitMs, int threads) {
     std::vector<double> ms;
     Timing t;
     for (int i = 0; i < repeats && !t.cancelled; ++i) {
@@ -167,7 +168,8 @@ Timing timeSearch(const GearProblem& p, int repeats, double limitMs) {
         QElapsedTimer clock;
         clock.start();
         t.out = findBestGear(
-            p, [&](const GearProgress&) { cancel = cancel || double(clock.nsecsElapsed()) / 1e6 > limitMs; }, &cancel);
+            p, [&](const GearProgress&) { cancel = cancel || double(clock.nsecsElapsed()) / 1e6 > limitMs; }, &cancel,
+            GearStart::FromGoodSet, threads);
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
         t.cancelled = t.out.cancelled;
     }
@@ -197,13 +199,16 @@ int main(int argc, char** argv) {
         lopsided("20/20, into two", 20), evenly("30/30, spread evenly", 30), evenly("59/59, spread evenly", 59),
     };
 
-    std::printf("%-18s %-26s %-15s %12s %7s %10s %4s\n", "catalogue", "character", "goal", "median ms", "items",
-                "nodes", "set");
+    std::printf("%-19s %-26s %-15s %12s %7s %10s %7s %4s\n", "catalogue", "character", "goal", "median ms", "items",
+                "nodes", "threads", "set");
     // "--only=TEXT" runs the searches whose catalogue, character and goal, joined by spaces,
-    // contain TEXT, and skips the copy.
+    // contain TEXT, and skips the copy; "--threads=N" searches with up to N threads.
     QString only;
-    for (int i = 1; i < argc; ++i)
+    int threads = 0;
+    for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]).startsWith("--only=")) only = QString::fromUtf8(argv[i] + 7);
+        if (QByteArray(argv[i]).startsWith("--threads=")) threads = std::max(1, QByteArray(argv[i] + 10).toInt());
+    }
     auto wanted = [&](const char* name, const Hero& h, const Goal& g) {
         return only.isEmpty() || QStringLiteral("%1 %2 %3")
                                      .arg(QString::fromUtf8(name), QString::fromUtf8(h.what), QString::fromUtf8(g.what))
@@ -224,14 +229,14 @@ int main(int argc, char** argv) {
                 p.start.OwnStats = h.own;
                 p.candidates = candidates;
                 p.goal = g.goal;
-                const Timing t = timeSearch(p, repeats, limitMs);
+                const Timing t = timeSearch(p, repeats, limitMs, threads);
                 char ms[32];
                 if (t.cancelled)
                     std::snprintf(ms, sizeof ms, "> %.0f s", limitMs / 1000);
                 else
                     std::snprintf(ms, sizeof ms, "%.2f", t.ms);
-                std::printf("%-18s %-26s %-15s %12s %7d %10lld %4d\n", name, h.what, g.what, ms, t.out.considered,
-                            static_cast<long long>(t.out.nodes), int(t.out.steps.size()));
+                std::printf("%-19s %-26s %-15s %12s %7d %10lld %7d %4d\n", name, h.what, g.what, ms, t.out.considered,
+                            static_cast<long long>(t.out.nodes), t.out.threads, int(t.out.steps.size()));
                 std::fflush(stdout);
             }
     };

@@ -7,7 +7,12 @@
 #include "rules/SlotChoice.h"
 #include "rules/Totals.h"
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 using namespace gear;
@@ -28,6 +33,9 @@ constexpr int64_t ImproveWork = 200000;
 constexpr int64_t FoundImproveWork = 20000;
 // How far the second step goes with the types that only lend stats last.
 constexpr int64_t LendersLastNodes = 100000;
+// Searching threads at most. The others join the first once a search has gone on for a thousand
+// nodes or so, which most never do.
+constexpr int MostThreads = 8;
 
 // The price of a stat in goal points is looked for in steps of 1/LagrangeScale, up to a bound
 // that keeps every product within 64 bits (any price gives a valid bound).
@@ -151,6 +159,79 @@ bool packedMet(const std::array<int32_t, StatCount>& totals, const Packed& p) {
     return short_ == 0;
 }
 
+// What a search works out once from its model and only reads after: per group and item, the
+// bounds on what the rest of a set can add. Threads searching one model share it.
+struct Tables {
+    explicit Tables(const Model& m);
+
+    // Per group k: what the groups from k on add at most, to the goal and to each stat.
+    std::vector<int64_t> sufGain;
+    std::vector<Stats64> sufReach;
+    std::vector<Values64> sufValue;  // the most (or, for a negative weight, the least) per goal value
+    // Per group and item index: of the items from that index on, the largest bonus to each stat
+    // (0 at least) and the earliest place; of the items before it, the largest bonus and the
+    // smallest need.
+    std::vector<std::vector<std::array<int32_t, StatCount>>> sufGives;
+    std::vector<std::vector<int>> sufPlace;
+    std::vector<std::vector<std::array<int32_t, StatCount>>> prefGives;
+    std::vector<std::vector<Stats64>> prefNeed;
+    // Per group and stat: its envelope, and the sum of the envelopes of the groups from it on,
+    // each times its slots.
+    std::vector<std::array<std::vector<Piece>, StatCount>> ownEnvelope;
+    std::vector<std::array<std::vector<Piece>, StatCount>> sufEnvelope;
+    // Per group k: the best gain of each free slot of the groups after k, largest first.
+    std::vector<std::vector<int64_t>> laterGains;
+    std::vector<int> bySlot;  // the groups in slot order
+    // Per group, its items' needs and bonuses side by side in one cache line each, for the
+    // loops that test many items against the totals.
+    std::vector<std::vector<Packed>> packed;
+    std::vector<std::vector<int64_t>> gains;
+};
+
+// One choice on the path the search is at: the node, what is left to look at there, and the
+// node's share of the whole tree, for the progress estimate.
+struct Frame {
+    At at;
+    int next = 0;             // the next item to try
+    bool emptyTried = false;  // the rest of the group left empty is looked at (or being looked at)
+    bool givenAway = false;   // what is left after the child looked at went to another thread
+    size_t chosen = 0;        // the items chosen on the way to the node
+    double from = 0, to = 1;  // the node's share of the tree, split evenly among its children
+    double step = 1;
+    int child = 0;       // the child looked at
+    double counted = 0;  // of the share, what is counted done or went to another thread
+};
+
+// What is left of a node for another thread to search: the items chosen on the way to it, where
+// the choice goes on from, and its share of the tree.
+struct Branch {
+    std::vector<Chosen> chosen;
+    At at;
+    int next = 0;
+    bool emptyTried = false;
+    double from = 0, to = 1;
+};
+
+// What the threads of one search share: the branches waiting for a thread, the best set found so
+// far by any of them, and the counts. A thread with nothing to do waits, and the others give it
+// what is left at the choice nearest the top of their paths.
+struct Shared {
+    std::mutex mutex;  // guards what follows up to the atomics
+    std::condition_variable wake;
+    std::vector<Branch> waiting;
+    int idle = 0;  // threads waiting for a branch
+    int busy = 0;  // threads searching one
+    Best best;
+    std::atomic<bool> wanted{false};   // more threads wait than branches do
+    std::atomic<uint64_t> version{0};  // rises with every better set
+    std::atomic<int64_t> nodes{0};
+    std::atomic<bool> stop{false};
+    std::atomic<double> done{0};  // the share of the tree searched through
+    void want() { wanted.store(idle > int(waiting.size()), std::memory_order_relaxed); }
+};
+
+const std::function<void(const GearProgress&)> noProgress;
+
 class Search {
 public:
     // With `slotOrderMatters` false the search looks for the best goal and the fewest items only,
@@ -162,7 +243,9 @@ public:
           cancel_(cancel),
           slotOrderMatters_(slotOrderMatters),
           improves_(start == GearStart::FromGoodSet),
-          orders_(m) {
+          orders_(m),
+          tables_(std::make_shared<const Tables>(m)),
+          t_(*tables_) {
         prepare();
     }
 
@@ -181,11 +264,47 @@ public:
     // Says that no set has a larger goal than the best one, nor as large a goal with fewer
     // items: only the slot order is left to decide.
     void keyProven() { keyProven_ = true; }
+    // Searches with up to `threads` threads (the calling one among them).
+    void useThreads(int threads) { threadCount_ = threads; }
     const Best& best() const { return best_; }
     int64_t nodes() const { return nodes_; }
+    // How many threads searched: this one and those that joined it.
+    int threads() const { return threadsUsed_; }
 
 private:
+    // A thread's search of the branches that `shared` holds, beside the one that cut them.
+    Search(const Search& lead, Shared& shared)
+        : m_(lead.m_),
+          progress_(noProgress),
+          cancel_(lead.cancel_),
+          slotOrderMatters_(lead.slotOrderMatters_),
+          improves_(lead.improves_),
+          keyProven_(lead.keyProven_),
+          orders_(lead.m_),
+          tables_(lead.tables_),
+          t_(*tables_) {
+        prepare();
+        nodeLimit_ = lead.nodeLimit_;
+        prices_ = lead.prices_;
+        shared_ = &shared;
+        pullBest();
+    }
+
     void prepare();
+    bool runThreads();
+    void startHelpers();
+    // Searches the branches that come its way until there are none and no thread searches.
+    void takeBranches();
+    void pullBest();
+    // Hands what is left at the choice nearest the top of the path to a thread that waits.
+    void giveAway();
+    // Whether to go on, polled every thousand nodes or so.
+    bool keepGoing();
+    // Looks at the children of a node from item `i` on, with the rest of the group left empty
+    // already looked at or not.
+    void explore(At at, int i, bool emptyTried, double from, double to);
+    // Counts a share of the tree as searched through, within the choices up to `frame`.
+    void countDone(double share, size_t frame);
     void greedyStart();
     void improveFrom(const std::vector<Chosen>& set, int64_t work);
     void improveFound();
@@ -218,29 +337,10 @@ private:
     bool keyProven_ = false;
     OrderFinder orders_;
     int groups_ = 0;
+    int threadCount_ = 1;
 
-    // Per group k: what the groups from k on add at most, to the goal and to each stat.
-    std::vector<int64_t> sufGain_;
-    std::vector<Stats64> sufReach_;
-    std::vector<Values64> sufValue_;  // the most (or, for a negative weight, the least) per goal value
-    // Per group and item index: of the items from that index on, the largest bonus to each stat
-    // (0 at least) and the earliest place; of the items before it, the largest bonus and the
-    // smallest need.
-    std::vector<std::vector<std::array<int32_t, StatCount>>> sufGives_;
-    std::vector<std::vector<int>> sufPlace_;
-    std::vector<std::vector<std::array<int32_t, StatCount>>> prefGives_;
-    std::vector<std::vector<Stats64>> prefNeed_;
-    // Per group and stat: its envelope, and the sum of the envelopes of the groups from it on,
-    // each times its slots.
-    std::vector<std::array<std::vector<Piece>, StatCount>> ownEnvelope_;
-    std::vector<std::array<std::vector<Piece>, StatCount>> sufEnvelope_;
-    // Per group k: the best gain of each free slot of the groups after k, largest first.
-    std::vector<std::vector<int64_t>> laterGains_;
-    std::vector<int> bySlot_;  // the groups in slot order
-    // Per group, its items' needs and bonuses side by side in one cache line each, for the
-    // loops that test many items against the totals.
-    std::vector<std::vector<Packed>> packed_;
-    std::vector<std::vector<int64_t>> gains_;
+    std::shared_ptr<const Tables> tables_;
+    const Tables& t_;
 
     // The set being built, as sums.
     Stats64 total_{};
@@ -263,35 +363,45 @@ private:
     int64_t nodeLimit_ = 0;
     int64_t nodesBefore_ = 0;
     bool stopped_ = false;
-    // Where the search stands in the first few choices, for the progress estimate.
-    static constexpr int ProgressDepth = 8;
-    std::array<std::pair<int, int>, ProgressDepth> at_{};
+    // The choices on the path; those of the first few count their share done as they end.
+    static constexpr size_t ProgressDepth = 8;
+    std::vector<Frame> frames_;
+    double done_ = 0;
     int reported_ = 0;
     int reportFrom_ = 0;
     int reportTo_ = 1000;
+    // Searching beside other threads: what they share, and the version of the best set this one
+    // knows.
+    Shared* shared_ = nullptr;
+    uint64_t seen_ = 0;
+    // Of the thread that started the search: the others and their searches.
+    bool helpersStarted_ = false;
+    int threadsUsed_ = 1;
+    std::vector<std::unique_ptr<Search>> helpers_;
+    std::vector<std::thread> threads_;
 };
 
-void Search::prepare() {
-    groups_ = int(m_.groups.size());
-    sufGain_.assign(size_t(groups_) + 1, 0);
-    sufReach_.assign(size_t(groups_) + 1, Stats64{});
-    sufValue_.assign(size_t(groups_) + 1, Values64{});
-    sufGives_.resize(size_t(groups_));
-    sufPlace_.resize(size_t(groups_));
-    prefGives_.resize(size_t(groups_));
-    prefNeed_.resize(size_t(groups_));
-    ownEnvelope_.resize(size_t(groups_));
-    sufEnvelope_.resize(size_t(groups_) + 1);
-    for (int s = 0; s < StatCount; ++s) sufEnvelope_[size_t(groups_)][size_t(s)] = {Piece{}};
+Tables::Tables(const Model& m) {
+    const int groups = int(m.groups.size());
+    sufGain.assign(size_t(groups) + 1, 0);
+    sufReach.assign(size_t(groups) + 1, Stats64{});
+    sufValue.assign(size_t(groups) + 1, Values64{});
+    sufGives.resize(size_t(groups));
+    sufPlace.resize(size_t(groups));
+    prefGives.resize(size_t(groups));
+    prefNeed.resize(size_t(groups));
+    ownEnvelope.resize(size_t(groups));
+    sufEnvelope.resize(size_t(groups) + 1);
+    for (int s = 0; s < StatCount; ++s) sufEnvelope[size_t(groups)][size_t(s)] = {Piece{}};
     std::array<std::vector<std::pair<const std::vector<Line>*, int64_t>>, StatCount> hullsFrom;
-    std::vector<std::array<std::vector<Line>, StatCount>> hulls{size_t(groups_)};
-    for (int k = groups_ - 1; k >= 0; --k) {
-        const Group& g = m_.groups[size_t(k)];
+    std::vector<std::array<std::vector<Line>, StatCount>> hulls{size_t(groups)};
+    for (int k = groups - 1; k >= 0; --k) {
+        const Group& g = m.groups[size_t(k)];
         const size_t n = g.items.size();
         const int64_t cap = g.cap();
-        sufGain_[size_t(k)] = sufGain_[size_t(k) + 1] + cap * std::max<int64_t>(0, g.items.front().gain);
-        auto& gives = sufGives_[size_t(k)];
-        auto& places = sufPlace_[size_t(k)];
+        sufGain[size_t(k)] = sufGain[size_t(k) + 1] + cap * std::max<int64_t>(0, g.items.front().gain);
+        auto& gives = sufGives[size_t(k)];
+        auto& places = sufPlace[size_t(k)];
         gives.assign(n, {});
         places.assign(n, 0);
         std::array<int32_t, StatCount> most{};
@@ -304,9 +414,9 @@ void Search::prepare() {
             places[i] = earliest;
         }
         for (int s = 0; s < StatCount; ++s)
-            sufReach_[size_t(k)][size_t(s)] = sufReach_[size_t(k) + 1][size_t(s)] + cap * most[size_t(s)];
-        auto& before = prefGives_[size_t(k)];
-        auto& least = prefNeed_[size_t(k)];
+            sufReach[size_t(k)][size_t(s)] = sufReach[size_t(k) + 1][size_t(s)] + cap * most[size_t(s)];
+        auto& before = prefGives[size_t(k)];
+        auto& least = prefNeed[size_t(k)];
         before.assign(n + 1, {});
         least.assign(n + 1, {});
         before[0].fill(std::numeric_limits<int32_t>::min());
@@ -319,37 +429,41 @@ void Search::prepare() {
         for (int v = 0; v < GoalValueCount; ++v) {
             int32_t best = 0;
             for (const Item& it : g.items)
-                best = m_.weight[size_t(v)] >= 0 ? std::max(best, it.values[size_t(v)])
-                                                 : std::min(best, it.values[size_t(v)]);
-            sufValue_[size_t(k)][size_t(v)] = sufValue_[size_t(k) + 1][size_t(v)] + cap * best;
+                best = m.weight[size_t(v)] >= 0 ? std::max(best, it.values[size_t(v)])
+                                                : std::min(best, it.values[size_t(v)]);
+            sufValue[size_t(k)][size_t(v)] = sufValue[size_t(k) + 1][size_t(v)] + cap * best;
         }
         for (int s = 0; s < StatCount; ++s) {
-            if (m_.linear && m_.relevant[size_t(s)]) hulls[size_t(k)][size_t(s)] = envelope(g, s);
+            if (m.linear && m.relevant[size_t(s)]) hulls[size_t(k)][size_t(s)] = envelope(g, s);
             const std::vector<Line>& hull = hulls[size_t(k)][size_t(s)];
-            ownEnvelope_[size_t(k)][size_t(s)] = hull.empty() ? std::vector<Piece>{Piece{}} : pieces({{&hull, 1}});
+            ownEnvelope[size_t(k)][size_t(s)] = hull.empty() ? std::vector<Piece>{Piece{}} : pieces({{&hull, 1}});
             if (!hull.empty()) hullsFrom[size_t(s)].push_back({&hull, cap});
-            sufEnvelope_[size_t(k)][size_t(s)] =
+            sufEnvelope[size_t(k)][size_t(s)] =
                 hullsFrom[size_t(s)].empty() ? std::vector<Piece>{Piece{}} : pieces(hullsFrom[size_t(s)]);
         }
     }
-    packed_.resize(size_t(groups_));
-    gains_.resize(size_t(groups_));
-    for (int k = 0; k < groups_; ++k)
-        for (const Item& it : m_.groups[size_t(k)].items) {
-            packed_[size_t(k)].push_back(packedOf(it));
-            gains_[size_t(k)].push_back(it.gain);
+    packed.resize(size_t(groups));
+    gains.resize(size_t(groups));
+    for (int k = 0; k < groups; ++k)
+        for (const Item& it : m.groups[size_t(k)].items) {
+            packed[size_t(k)].push_back(packedOf(it));
+            gains[size_t(k)].push_back(it.gain);
         }
-    bySlot_.resize(size_t(groups_));
-    std::iota(bySlot_.begin(), bySlot_.end(), 0);
-    std::sort(bySlot_.begin(), bySlot_.end(),
-              [&](int a, int b) { return m_.groups[size_t(a)].slots.front() < m_.groups[size_t(b)].slots.front(); });
-    laterGains_.assign(size_t(groups_) + 1, {});
-    for (int k = 0; k < groups_; ++k) {
-        for (int h = k + 1; h < groups_; ++h)
-            for (int i = 0; i < m_.groups[size_t(h)].cap(); ++i)
-                laterGains_[size_t(k)].push_back(std::max<int64_t>(0, m_.groups[size_t(h)].items.front().gain));
-        std::sort(laterGains_[size_t(k)].begin(), laterGains_[size_t(k)].end(), std::greater<>());
+    bySlot.resize(size_t(groups));
+    std::iota(bySlot.begin(), bySlot.end(), 0);
+    std::sort(bySlot.begin(), bySlot.end(),
+              [&](int a, int b) { return m.groups[size_t(a)].slots.front() < m.groups[size_t(b)].slots.front(); });
+    laterGains.assign(size_t(groups) + 1, {});
+    for (int k = 0; k < groups; ++k) {
+        for (int h = k + 1; h < groups; ++h)
+            for (int i = 0; i < m.groups[size_t(h)].cap(); ++i)
+                laterGains[size_t(k)].push_back(std::max<int64_t>(0, m.groups[size_t(h)].items.front().gain));
+        std::sort(laterGains[size_t(k)].begin(), laterGains[size_t(k)].end(), std::greater<>());
     }
+}
+
+void Search::prepare() {
+    groups_ = int(m_.groups.size());
     total_ = m_.base;
     reach_ = m_.base;
     need_ = m_.keptNeed;
@@ -392,7 +506,7 @@ int64_t Search::restGain(At at) const {
     const Group& g = m_.groups[size_t(at.k)];
     const int64_t left = g.cap() - at.j;
     const int64_t here = left > 0 ? left * std::max<int64_t>(0, g.items[size_t(at.from)].gain) : 0;
-    return here + sufGain_[size_t(at.k) + 1];
+    return here + t_.sufGain[size_t(at.k) + 1];
 }
 
 int64_t Search::upperBound(At at) const {
@@ -410,7 +524,7 @@ int64_t Search::upperBound(At at) const {
                 const int32_t d = g->items[i].values[size_t(v)];
                 here = w > 0 ? std::max<int64_t>(here, d) : std::min<int64_t>(here, d);
             }
-        const int64_t after = at.k < groups_ ? sufValue_[size_t(at.k) + 1][size_t(v)] : 0;
+        const int64_t after = at.k < groups_ ? t_.sufValue[size_t(at.k) + 1][size_t(v)] : 0;
         const int64_t inner = m_.inner[size_t(v)] + sums_[size_t(v)] + left * here + after;
         bound += int64_t(w) * m_.valueOf(v, inner);
     }
@@ -437,11 +551,11 @@ int64_t Search::restGives(At at, const Rest& rest, int stat, bool positive) cons
     const Group& g = m_.groups[size_t(at.k)];
     const int64_t left = g.cap() - at.j;
     // This group's remaining slots: any of its later items.
-    int64_t sum = left > 0 ? left * sufGives_[size_t(at.k)][size_t(at.from)][size_t(stat)] : 0;
-    if (!rest.limited) return sum + sufReach_[size_t(at.k) + 1][size_t(stat)];
+    int64_t sum = left > 0 ? left * t_.sufGives[size_t(at.k)][size_t(at.from)][size_t(stat)] : 0;
+    if (!rest.limited) return sum + t_.sufReach[size_t(at.k) + 1][size_t(stat)];
     for (int h = at.k + 1; h < groups_; ++h) {
         const Group& later = m_.groups[size_t(h)];
-        int64_t most = prefGives_[size_t(h)][size_t(rest.end[size_t(h)])][size_t(stat)];
+        int64_t most = t_.prefGives[size_t(h)][size_t(rest.end[size_t(h)])][size_t(stat)];
         // The group may stay empty when its best item is worth no more than the room.
         if (positive || later.items.front().gain <= rest.room) most = std::max<int64_t>(most, 0);
         sum += later.cap() * most;
@@ -470,7 +584,7 @@ bool Search::canBeat(int64_t bound, At at) const {
             here = g.cap() - at.j;
             if (here > 0) hereGain = std::max<int64_t>(0, g.items[size_t(at.from)].gain);
         }
-        const std::vector<int64_t>& later = laterGains_[size_t(std::min(at.k, groups_))];
+        const std::vector<int64_t>& later = t_.laterGains[size_t(std::min(at.k, groups_))];
         size_t next = 0;
         while (still > 0 && (here > 0 || next < later.size())) {
             if (here > 0 && (next == later.size() || hereGain >= later[next])) {
@@ -491,7 +605,7 @@ bool Search::prefixNotAfterBest(At at) const {
     // decided yet reads at the earliest as all empty; where the best set's group is empty too,
     // the comparison goes on with the next group.
     std::array<int, 4> places;
-    for (int h : bySlot_) {
+    for (int h : t_.bySlot) {
         const Group& g = m_.groups[size_t(h)];
         if (h > at.k) {
             for (ItemSlot slot : g.slots)
@@ -508,7 +622,7 @@ bool Search::prefixNotAfterBest(At at) const {
             // item as the slots and the number of items allow; else followed by empty slots
             // (all empty when nothing is chosen in it yet).
             const int more = std::min(g.cap() - at.j, best_.count - int(chosen_.size()));
-            const int earliest = size_t(at.from) < g.items.size() ? sufPlace_[size_t(h)][size_t(at.from)]
+            const int earliest = size_t(at.from) < g.items.size() ? t_.sufPlace[size_t(h)][size_t(at.from)]
                                                                   : std::numeric_limits<int>::max();
             if (n > 0 && more > 0 && earliest < places[n - 1]) {
                 for (int i = 0; i < more; ++i) places[n++] = earliest;
@@ -536,7 +650,7 @@ bool Search::restCanMeetNeeds(At at, const Rest& rest) const {
             if (m_.groups[size_t(h)].items.front().gain > rest.room)
                 for (int s = 0; s < StatCount; ++s)
                     need[size_t(s)] =
-                        std::max(need[size_t(s)], prefNeed_[size_t(h)][size_t(rest.end[size_t(h)])][size_t(s)]);
+                        std::max(need[size_t(s)], t_.prefNeed[size_t(h)][size_t(rest.end[size_t(h)])][size_t(s)]);
     for (int s = 0; s < StatCount; ++s) {
         if (!m_.relevant[size_t(s)] || need[size_t(s)] <= total_[size_t(s)]) continue;
         if (!meets(total_[size_t(s)] + restGives(at, rest, s, false), need[size_t(s)])) return false;
@@ -545,8 +659,8 @@ bool Search::restCanMeetNeeds(At at, const Rest& rest) const {
         const int64_t left = m_.groups[size_t(at.k)].cap() - at.j;
         // The bound is convex in x (on whole x too), so its least value is where it stops
         // falling: walked along the bends of both envelopes, which come in order of x.
-        const std::vector<Piece>& here = ownEnvelope_[size_t(at.k)][size_t(s)];
-        const std::vector<Piece>& after = sufEnvelope_[size_t(at.k) + 1][size_t(s)];
+        const std::vector<Piece>& here = t_.ownEnvelope[size_t(at.k)][size_t(s)];
+        const std::vector<Piece>& after = t_.sufEnvelope[size_t(at.k) + 1][size_t(s)];
         const int64_t times = std::max<int64_t>(left, 0);
         size_t a = 0, h = 0;
         auto bound = [&](int64_t x) {
@@ -585,14 +699,14 @@ bool Search::restCanMeetNeeds(At at, const Rest& rest) const {
 
 void Search::reportProgress() {
     if (!progress_) return;
-    double done = 0, share = 1;
-    for (const auto& [index, count] : at_) {
-        if (count <= 0) break;
-        share /= count;
-        done += share * index;
+    double done = done_;
+    int64_t nodes = nodes_;
+    if (shared_) {
+        done = shared_->done.load(std::memory_order_relaxed);
+        nodes = shared_->nodes.load(std::memory_order_relaxed);
     }
     if (!nodeLimit_) reported_ = std::max(reported_, std::clamp(int(done * 1000), 0, 999));
-    progress_({reportFrom_ + reported_ * (reportTo_ - reportFrom_) / 1000, nodesBefore_ + nodes_, best_.goal});
+    progress_({reportFrom_ + reported_ * (reportTo_ - reportFrom_) / 1000, nodesBefore_ + nodes, best_.goal});
 }
 
 void Search::descendIfPromising(At at, int64_t bound, const Rest* rest) {
@@ -700,7 +814,7 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
         for (bool grew = true; grew;) {
             grew = false;
             for (size_t c = 0; c < chosen; ++c) {
-                const Packed& p = packed_[size_t(chosen_[c].group)][size_t(chosen_[c].item)];
+                const Packed& p = t_.packed[size_t(chosen_[c].group)][size_t(chosen_[c].item)];
                 if (on[c] || !packedMet(anyAt, p)) continue;
                 on[c] = grew = true;
                 for (int s = 0; s < StatCount; ++s) any[size_t(s)] += std::max(0, p.gives[size_t(s)]);
@@ -708,7 +822,7 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
             }
             for (int h = at.k; h < groups_; ++h) {
                 const std::vector<int>& a = allowed_[size_t(h)];
-                const std::vector<Packed>& packed = packed_[size_t(h)];
+                const std::vector<Packed>& packed = t_.packed[size_t(h)];
                 // Of the groups that may stay empty, when only a few slots may lend, the best of
                 // them count: what they lend is summed anew once this group's items are looked at.
                 const bool direct = !mayStayEmpty[size_t(h)] || !limited;
@@ -768,8 +882,8 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
             std::array<int64_t, StatCount> gives;
             gives.fill(mayStayEmpty[size_t(h)] ? 0 : std::numeric_limits<int32_t>::min());
             int64_t gain = mayStayEmpty[size_t(h)] ? 0 : std::numeric_limits<int64_t>::min() / 4;
-            const std::vector<Packed>& packed = packed_[size_t(h)];
-            const std::vector<int64_t>& gains = gains_[size_t(h)];
+            const std::vector<Packed>& packed = t_.packed[size_t(h)];
+            const std::vector<int64_t>& gains = t_.gains[size_t(h)];
             for (int i : a) {
                 const Packed& p = packed[size_t(i)];
                 for (int s = 0; s < StatCount; ++s)
@@ -791,7 +905,7 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
         std::array<int32_t, StatCount> endAt{};
         for (int s = 0; s < StatCount; ++s) endAt[size_t(s)] = clamped(end[size_t(s)]);
         for (int h = at.k; h < groups_; ++h) {
-            const std::vector<Packed>& packed = packed_[size_t(h)];
+            const std::vector<Packed>& packed = t_.packed[size_t(h)];
             std::vector<int>& a = allowed_[size_t(h)];
             const size_t before = a.size();
             std::erase_if(a, [&](int i) { return !packedMet(endAt, packed[size_t(i)]); });
@@ -801,8 +915,8 @@ bool Search::restStaysConsistent(At at, int64_t bound) {
     }
     priced_.clear();
     for (int h = at.k; h < groups_; ++h)
-        priced_.push_back({slots[size_t(h)], mayStayEmpty[size_t(h)], &allowed_[size_t(h)], packed_[size_t(h)].data(),
-                           gains_[size_t(h)].data()});
+        priced_.push_back({slots[size_t(h)], mayStayEmpty[size_t(h)], &allowed_[size_t(h)], t_.packed[size_t(h)].data(),
+                           t_.gains[size_t(h)].data()});
     return !pricedOut(m_, gain_, total_, need_, priced_, canBeat(best_.goal, at) ? best_.goal - 1 : best_.goal,
                       prices_);
 }
@@ -826,11 +940,15 @@ void Search::tryItem(int k, int j, int i) {
 void Search::dfs(At at) {
     if (stopped_) return;
     if ((++nodes_ & 1023) == 0) {
-        if ((cancel_ && cancel_->load(std::memory_order_relaxed)) || (nodeLimit_ && nodes_ > nodeLimit_)) {
+        if (!keepGoing()) {
             stopped_ = true;
             return;
         }
         reportProgress();
+    }
+    if (shared_) {
+        if (shared_->version.load(std::memory_order_acquire) != seen_) pullBest();
+        if (shared_->wanted.load(std::memory_order_relaxed)) giveAway();
     }
     const auto [k, j, from] = at;
     if (k == groups_) {
@@ -842,50 +960,89 @@ void Search::dfs(At at) {
         dfs({k + 1, 0, 0});
         return;
     }
-    const int depth = int(chosen_.size());
-    const int n = int(g.items.size());
-    // The children the bound lets through as the search enters, for the progress estimate.
-    int children = n - from + 1;
-    if (m_.linear && depth < ProgressDepth) {
-        const auto first = g.items.begin() + from;
-        const auto lending = std::partition_point(first, g.items.end(), [](const Item& it) { return it.gain > 0; });
-        const int64_t short_ = best_.goal - gain_ - sufGain_[size_t(k) + 1];
-        const int64_t perSlot = short_ <= 0 ? 0 : (short_ + g.cap() - j - 1) / (g.cap() - j);
-        auto from_ = [&](auto begin, auto end, int64_t least) {
-            return int(std::partition_point(begin, end, [&](const Item& it) { return it.gain >= least; }) - begin);
-        };
-        children = 1 + from_(first, lending, perSlot) + from_(lending, g.items.end(), short_);
+    // The child's share of the tree: the whole of it at the top.
+    double share[2] = {0, 1};
+    if (!frames_.empty()) {
+        const Frame& up = frames_.back();
+        share[0] = up.from + up.step * up.child;
+        share[1] = std::min(up.to, share[0] + up.step);
     }
-    int child = 0;
-    auto mark = [&] {
-        if (depth < ProgressDepth) {
-            at_[size_t(depth)] = {child++, children};
-            for (int d = depth + 1; d < ProgressDepth; ++d) at_[size_t(d)] = {0, 0};
-        }
+    explore(at, from, false, share[0], share[1]);
+}
+
+void Search::explore(At at, int i, bool emptyTried, double from, double to) {
+    const auto [k, j, first] = at;
+    const Group& g = m_.groups[size_t(k)];
+    const int n = int(g.items.size());
+    const size_t f = frames_.size();
+    // The children the bound lets through as the search enters, for the progress estimate.
+    int children = n - i + (emptyTried ? 0 : 1);
+    if (m_.linear && f < ProgressDepth) {
+        const auto begin = g.items.begin() + i;
+        const auto lending = std::partition_point(begin, g.items.end(), [](const Item& it) { return it.gain > 0; });
+        const int64_t short_ = best_.goal - gain_ - t_.sufGain[size_t(k) + 1];
+        const int64_t perSlot = short_ <= 0 ? 0 : (short_ + g.cap() - j - 1) / (g.cap() - j);
+        auto from_ = [&](auto b, auto e, int64_t least) {
+            return int(std::partition_point(b, e, [&](const Item& it) { return it.gain >= least; }) - b);
+        };
+        children = emptyTried ? from_(begin, g.items.end(), short_)
+                              : 1 + from_(begin, lending, perSlot) + from_(lending, g.items.end(), short_);
+    }
+    Frame frame;
+    frame.at = at;
+    frame.next = i;
+    frame.emptyTried = emptyTried;
+    frame.chosen = chosen_.size();
+    frame.from = from;
+    frame.to = to;
+    frame.step = (to - from) / std::max(children, 1);
+    frame.child = -1;
+    frames_.push_back(frame);
+    // Before each child: what is left after it, in case another thread is to have it.
+    auto next = [&](int after, bool empty) {
+        Frame& fr = frames_[f];
+        fr.next = after;
+        fr.emptyTried = empty;
+        fr.child = std::min(fr.child + 1, std::max(children, 1) - 1);
     };
+    auto over = [&] { return stopped_ || frames_[f].givenAway; };
     // Items that add to the goal, the largest first; then the rest of the group left empty;
     // then the items that only lend stats. With a linear goal the bound falls along the list, so
     // the first item that cannot beat the best ends its part of the list.
-    int i = from;
-    for (; i < n && g.items[size_t(i)].gain > 0; ++i) {
-        if (m_.linear && gain_ + g.items[size_t(i)].gain * (g.cap() - j) + sufGain_[size_t(k) + 1] < best_.goal) {
-            while (i < n && g.items[size_t(i)].gain > 0) ++i;
-            break;
+    if (!emptyTried) {
+        for (; i < n && g.items[size_t(i)].gain > 0; ++i) {
+            if (m_.linear && gain_ + g.items[size_t(i)].gain * (g.cap() - j) + t_.sufGain[size_t(k) + 1] < best_.goal) {
+                while (i < n && g.items[size_t(i)].gain > 0) ++i;
+                break;
+            }
+            next(i + 1, false);
+            tryItem(k, j, i);
+            if (over()) break;
         }
-        mark();
-        tryItem(k, j, i);
-        if (stopped_) return;
+        if (!over()) {
+            next(i, true);
+            const At rest{k + 1, 0, 0};
+            descendIfPromising(rest, upperBound(rest));
+        }
     }
-    mark();
-    const At next{k + 1, 0, 0};
-    descendIfPromising(next, upperBound(next));
-    if (stopped_) return;
-    for (; i < n; ++i) {
-        if (m_.linear && gain_ + g.items[size_t(i)].gain + sufGain_[size_t(k) + 1] < best_.goal) break;
-        mark();
+    for (; i < n && !over(); ++i) {
+        if (m_.linear && gain_ + g.items[size_t(i)].gain + t_.sufGain[size_t(k) + 1] < best_.goal) break;
+        next(i + 1, true);
         tryItem(k, j, i);
-        if (stopped_) return;
     }
+    // What is not counted yet of the node's share is done now, unless the search was stopped.
+    const Frame& fr = frames_[f];
+    if (!stopped_ && f < ProgressDepth) countDone(fr.to - fr.from - fr.counted, f);
+    frames_.pop_back();
+}
+
+void Search::countDone(double share, size_t frame) {
+    if (share <= 0) return;
+    for (size_t d = 0; d < frame; ++d) frames_[d].counted += share;
+    if (shared_)
+        shared_->done.fetch_add(share, std::memory_order_relaxed);
+    else
+        done_ += share;
 }
 
 void Search::leaf() {
@@ -901,6 +1058,17 @@ void Search::leaf() {
     best_.count = count;
     best_.arrangement = p->arrangement;
     best_.order = p->order;
+    if (shared_) {
+        // Made known to the other threads, unless one of them has found a better set meanwhile.
+        const std::lock_guard lock(shared_->mutex);
+        if (keyBetter(goal, count, best_.arrangement, shared_->best, slotOrderMatters_)) {
+            shared_->best = best_;
+            shared_->version.fetch_add(1, std::memory_order_release);
+        } else {
+            best_ = shared_->best;
+        }
+        seen_ = shared_->version.load(std::memory_order_relaxed);
+    }
     if (m_.linear && improves_ && !slotOrderMatters_ && !improving_) improveFound();
 }
 
@@ -944,9 +1112,123 @@ bool Search::run(int64_t nodeLimit) {
     if (cancel_ && cancel_->load()) return false;
     if (groups_ == 0) return true;
     if (m_.linear && improves_) greedyStart();
-    at_.fill({0, 0});
+    if (threadCount_ > 1) return runThreads();
     dfs({0, 0, 0});
     return !stopped_;
+}
+
+// The threads start from one branch, the whole tree, which this thread takes; each of the
+// others, as long as it has nothing to do, gets what is left at the choice nearest the top of
+// some thread's path, the earliest such branch first, so the good sets, and the cuts they bring,
+// still come early. This thread reports the progress.
+bool Search::runThreads() {
+    Shared shared;
+    shared.best = best_;
+    shared.nodes = nodes_;
+    shared.waiting.push_back(Branch{{}, {0, 0, 0}, 0, false, 0, 1});
+    shared_ = &shared;
+    pullBest();
+    takeBranches();
+    for (std::thread& t : threads_) t.join();
+    for (const auto& helper : helpers_) nodes_ += helper->nodes_;
+    threadsUsed_ = std::max(threadsUsed_, 1 + int(threads_.size()));
+    threads_.clear();
+    helpers_.clear();
+    stopped_ = shared.stop;
+    best_ = shared.best;
+    shared_ = nullptr;
+    return !stopped_;
+}
+
+void Search::startHelpers() {
+    helpersStarted_ = true;
+    for (int t = 1; t < threadCount_; ++t) {
+        helpers_.push_back(std::unique_ptr<Search>(new Search(*this, *shared_)));
+        Search* helper = helpers_.back().get();
+        try {
+            threads_.emplace_back([helper] { helper->takeBranches(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: those there are take the branches.
+            helpers_.pop_back();
+            return;
+        }
+    }
+}
+
+void Search::takeBranches() {
+    std::unique_lock lock(shared_->mutex);
+    for (;;) {
+        if (shared_->stop || (shared_->waiting.empty() && shared_->busy == 0)) {
+            // Stopped, or nothing is left nor can come: the others waiting are through too.
+            shared_->wake.notify_all();
+            return;
+        }
+        if (shared_->waiting.empty()) {
+            ++shared_->idle;
+            shared_->want();
+            // The reporting thread wakes now and then to report.
+            if (progress_) {
+                shared_->wake.wait_for(lock, std::chrono::milliseconds(50));
+                lock.unlock();
+                reportProgress();
+                lock.lock();
+            } else {
+                shared_->wake.wait(lock);
+            }
+            --shared_->idle;
+            shared_->want();
+            continue;
+        }
+        // The earliest branch in the tree first.
+        const auto earliest = std::min_element(shared_->waiting.begin(), shared_->waiting.end(),
+                                               [](const Branch& a, const Branch& b) { return a.from < b.from; });
+        const Branch branch = std::move(*earliest);
+        shared_->waiting.erase(earliest);
+        shared_->want();
+        ++shared_->busy;
+        lock.unlock();
+        if (shared_->version.load(std::memory_order_acquire) != seen_) pullBest();
+        for (const Chosen& c : branch.chosen) push(c.group, c.item);
+        explore(branch.at, branch.next, branch.emptyTried, branch.from, branch.to);
+        while (!chosen_.empty()) pop();
+        lock.lock();
+        --shared_->busy;
+        if (stopped_) shared_->stop = true;
+    }
+}
+
+void Search::giveAway() {
+    const std::lock_guard lock(shared_->mutex);
+    if (shared_->idle <= int(shared_->waiting.size())) return;
+    for (size_t f = 0; f < frames_.size(); ++f) {
+        Frame& fr = frames_[f];
+        const int n = int(m_.groups[size_t(fr.at.k)].items.size());
+        if (fr.givenAway || (fr.emptyTried && fr.next >= n)) continue;
+        Branch b{{chosen_.begin(), chosen_.begin() + long(fr.chosen)}, fr.at, fr.next, fr.emptyTried,
+                 std::min(fr.to, fr.from + fr.step * (fr.child + 1)),  fr.to};
+        fr.givenAway = true;
+        fr.to = b.from;
+        for (size_t d = 0; d < f; ++d) frames_[d].counted += b.to - b.from;
+        shared_->waiting.push_back(std::move(b));
+        shared_->want();
+        shared_->wake.notify_one();
+        return;
+    }
+}
+
+void Search::pullBest() {
+    const std::lock_guard lock(shared_->mutex);
+    best_ = shared_->best;
+    seen_ = shared_->version.load(std::memory_order_relaxed);
+}
+
+bool Search::keepGoing() {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) return false;
+    if (!shared_) return !nodeLimit_ || nodes_ <= nodeLimit_;
+    if (threadCount_ > 1 && !helpersStarted_) startHelpers();
+    const int64_t all = shared_->nodes.fetch_add(1024, std::memory_order_relaxed) + 1024;
+    if (nodeLimit_ && all > nodeLimit_) shared_->stop = true;
+    return !shared_->stop.load(std::memory_order_relaxed);
 }
 
 }
@@ -1005,22 +1287,25 @@ std::optional<Best> carried(const Best& b, const Model& from, const Model& to) {
 
 // A short look in slot order, where the items that lend stats come between those that add to
 // the goal, often finds a good set early; the full search then decides the groups that add to
-// the goal first. Gives the best set and whether the search went through.
+// the goal first. Gives the best set and whether the search went through, and counts the nodes
+// and threads in `out`.
 bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optional<Best>& seed, bool slotOrderMatters,
-                GearStart start, const std::function<void(const GearProgress&)>& progress,
-                const std::atomic<bool>* cancel, std::pair<int, int> share, int64_t& nodes, Best& best) {
+                GearStart start, int threads, const std::function<void(const GearProgress&)>& progress,
+                const std::atomic<bool>* cancel, std::pair<int, int> share, GearOutcome& out, Best& best) {
     Search first(inSlotOrder, progress, cancel, slotOrderMatters, start);
-    first.countFrom(nodes);
+    first.countFrom(out.nodes);
     first.reportWithin(share.first, share.first);
     if (seed)
         if (const std::optional<Best> here = carried(*seed, ordered, inSlotOrder)) first.measureAgainst(*here);
     if (start == GearStart::FromGoodSet) first.run(FirstLookNodes);
     Search search(ordered, progress, cancel, slotOrderMatters, start);
+    search.useThreads(threads);
     if (const std::optional<Best> found = carried(first.best(), inSlotOrder, ordered)) search.measureAgainst(*found);
-    search.countFrom(nodes + first.nodes());
+    search.countFrom(out.nodes + first.nodes());
     search.reportWithin(share.first, share.second);
     const bool through = search.run();
-    nodes += first.nodes() + search.nodes();
+    out.nodes += first.nodes() + search.nodes();
+    out.threads = std::max(out.threads, search.threads());
     best = search.best();
     return through;
 }
@@ -1028,7 +1313,8 @@ bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optio
 }
 
 GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress,
-                         const std::atomic<bool>* cancel, GearStart start) {
+                         const std::atomic<bool>* cancel, GearStart start, int threads) {
+    if (threads <= 0) threads = std::clamp(int(std::thread::hardware_concurrency()), 1, MostThreads);
     GearOutcome out;
     const Model m = buildModel(problem);
     out.startFails = m.startFails;
@@ -1063,7 +1349,7 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     });
     Best best;
     bool through =
-        searchBoth(coarse, coarseOrdered, std::nullopt, false, start, progress, cancel, {0, 800}, out.nodes, best);
+        searchBoth(coarse, coarseOrdered, std::nullopt, false, start, threads, progress, cancel, {0, 800}, out, best);
     const Model* in = &coarseOrdered;
     Model second;
     if (through) {
@@ -1087,12 +1373,14 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
             const std::optional<Best> seed = carried(best, *in, model);
             if (!seed) return;
             Search s(model, progress, cancel, true, start);
+            s.useThreads(threads);
             s.measureAgainst(*seed);
             s.keyProven();
             s.countFrom(out.nodes);
             s.reportWithin(800, nodeLimit ? 800 : 1000);
             through = s.run(nodeLimit);
             out.nodes += s.nodes();
+            out.threads = std::max(out.threads, s.threads());
             best = s.best();
             in = &model;
         };
@@ -1101,6 +1389,19 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
     }
     out.cancelled = !through;
     out.goal = best.goal;
+    // The order to put the set on, worked out from the set alone in the plain model: threads,
+    // and the steps before, may reach the same set by other ways, with other orders that work.
+    if (const std::optional<Best> plain = carried(best, *in, m)) {
+        best = *plain;
+        in = &m;
+        std::vector<Chosen> set = best.order;
+        std::sort(set.begin(), set.end(), [](const Chosen& a, const Chosen& b) {
+            return std::tie(a.group, a.item) < std::tie(b.group, b.item);
+        });
+        OrderFinder orders(m);
+        if (const std::optional<Placement> p = orders.find(set, [](const Arrangement&) { return true; }))
+            best.order = p->order;
+    }
     std::vector<int> used(in->groups.size(), 0);
     for (const Chosen& c : best.order) {
         const Group& g = in->groups[size_t(c.group)];

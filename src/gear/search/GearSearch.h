@@ -55,6 +55,7 @@ struct GearOutcome {
     // and those that another item of their type dominates.
     int considered = 0;
     int64_t nodes = 0;  // search nodes visited
+    int threads = 1;    // the most threads that searched at once
 };
 
 // How far a search has come, reported now and then while it runs.
@@ -69,11 +70,13 @@ struct GearProgress {
 // slowly and makes the search itself find it, not only prove it.
 enum class GearStart { FromGoodSet, FromNothing };
 
-// Finds the best set. `progress` (when given) is called from the calling thread every thousand
-// nodes or so; `cancel` (when given) is polled, and a set cancel ends the search soon with
-// `cancelled`.
+// Finds the best set, searching with up to `threads` threads (0: as many as the processor runs at
+// once, up to eight); the set found is the same with any number. `progress` (when given) is
+// called from the calling thread every thousand nodes or so; `cancel` (when given) is polled, and
+// a set cancel ends the search soon with `cancelled`.
 GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress = {},
-                         const std::atomic<bool>* cancel = nullptr, GearStart start = GearStart::FromGoodSet);
+                         const std::atomic<bool>* cancel = nullptr, GearStart start = GearStart::FromGoodSet,
+                         int threads = 0);
 
 // Whether the window offers "Надеть" for an item with these numbers: it has some requirement or
 // some bonus to show.

@@ -193,6 +193,30 @@ GearProblem randomProblem(std::mt19937& rng) {
     return p;
 }
 
+// A larger catalogue whose needs and bonuses fall on any stat, for searches that take a while;
+// its items add to the physical attack, and with `moreValues` to more goal values.
+GearProblem scatteredProblem(uint32_t seed, int count, GearGoal goal, bool moreValues = false) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    GearProblem p{start(), {}, goal};
+    for (int i = 0; i < count; ++i) {
+        SlotContent c;
+        c.name = QStringLiteral("вещь %1").arg(i);
+        c.tip = pick(1, 10);
+        for (int s = 0; s < StatCount; ++s) {
+            if (pick(0, 3) == 0) c.numbers.TrStats[size_t(s)] = pick(0, 39);
+            if (pick(0, 4) == 0) c.numbers.DastStats[size_t(s)] = pick(-3, 17);
+        }
+        c.numbers.DastCombat[0] = pick(0, 4) ? 0 : pick(-3, 17);
+        if (moreValues) {
+            c.numbers.DastCombat[3] = pick(0, 4) ? 0 : pick(-3, 17);
+            c.numbers.DastHeals = pick(0, 4) ? 0 : pick(0, 30);
+        }
+        p.candidates.push_back({i, c});
+    }
+    return p;
+}
+
 QString setText(const GearProblem& p, const GearOutcome& out) {
     static const char* const names[ItemSlotCount] = {"Helm",  "Amul",   "Shit",   "Body", "Perchi", "Bras1", "Bras2",
                                                      "Poyas", "Ponozi", "Sapogi", "Kol1", "Kol2",   "Kol3",  "Kol4"};
@@ -399,22 +423,35 @@ private Q_SLOTS:
         QCOMPARE(findBestGear(p).puttableFirst, 1);
     }
 
+    // Threads share a long search and the best sets they find; what they find is what one thread
+    // finds, the order of putting it on included, from either start.
+    void sameSetWithMoreThreads_data() {
+        QTest::addColumn<GearProblem>("problem");
+        GearGoal weighted;
+        weighted.weights[GoalFA] = 2;
+        weighted.weights[GoalFD] = weighted.weights[GoalMD] = weighted.weights[GoalHeals] = 1;
+        QTest::newRow("attack") << scatteredProblem(12, 60, GearGoal::single(GoalFA));
+        QTest::newRow("a weighted sum") << scatteredProblem(12, 60, weighted, true);
+        QTest::newRow("strength") << scatteredProblem(13, 70, GearGoal::single(GoalS));
+    }
+    void sameSetWithMoreThreads() {
+        QFETCH(GearProblem, problem);
+        for (const GearStart start : {GearStart::FromGoodSet, GearStart::FromNothing}) {
+            const GearOutcome alone = findBestGear(problem, {}, nullptr, start, 1);
+            const GearOutcome shared = findBestGear(problem, {}, nullptr, start, 4);
+            QVERIFY(!alone.cancelled && !shared.cancelled);
+            // Long enough for the other threads to join.
+            QCOMPARE(alone.threads, 1);
+            QVERIFY(shared.threads > 1);
+            QCOMPARE(shared.goal, alone.goal);
+            QCOMPARE(setText(problem, shared), setText(problem, alone));
+            QVERIFY(shared.steps == alone.steps);
+        }
+    }
+
     // A cancel ends the search soon, and what it found so far can still be put on.
     void cancelStops() {
-        std::mt19937 rng(7);
-        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        GearProblem p{start(), {}, GearGoal::single(GoalFA)};
-        for (int i = 0; i < 3000; ++i) {
-            SlotContent c;
-            c.name = QStringLiteral("вещь %1").arg(i);
-            c.tip = pick(1, 10);
-            for (int s = 0; s < StatCount; ++s) {
-                if (pick(0, 3) == 0) c.numbers.TrStats[size_t(s)] = pick(0, 39);
-                if (pick(0, 4) == 0) c.numbers.DastStats[size_t(s)] = pick(-3, 17);
-            }
-            c.numbers.DastCombat[0] = pick(0, 4) ? 0 : pick(-3, 17);
-            p.candidates.push_back({i, c});
-        }
+        const GearProblem p = scatteredProblem(7, 3000, GearGoal::single(GoalFA));
         // Cancelled from the third report on, as a window would from its own thread.
         std::atomic<bool> cancel{false};
         QElapsedTimer sinceCancel;
