@@ -272,7 +272,7 @@ public:
     int threads() const { return threadsUsed_; }
 
 private:
-    // A thread's search of the branches that `shared` holds, beside the one that cut them.
+    // A search of the branches that `shared` holds, on a thread beside the one that started it.
     Search(const Search& lead, Shared& shared)
         : m_(lead.m_),
           progress_(noProgress),
