@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -438,7 +439,19 @@ private Q_SLOTS:
         QFETCH(GearProblem, problem);
         for (const GearStart start : {GearStart::FromGoodSet, GearStart::FromNothing}) {
             const GearOutcome alone = findBestGear(problem, {}, nullptr, start, 1);
-            const GearOutcome shared = findBestGear(problem, {}, nullptr, start, 4);
+            // Progress comes on the calling thread only, rising.
+            const std::thread::id caller = std::this_thread::get_id();
+            bool onCaller = true;
+            int permille = 0;
+            const GearOutcome shared = findBestGear(
+                problem,
+                [&](const GearProgress& p) {
+                    onCaller = onCaller && std::this_thread::get_id() == caller;
+                    QVERIFY(p.permille >= permille);
+                    permille = p.permille;
+                },
+                nullptr, start, 4);
+            QVERIFY(onCaller);
             QVERIFY(!alone.cancelled && !shared.cancelled);
             // Long enough for the other threads to join.
             QCOMPARE(alone.threads, 1);
