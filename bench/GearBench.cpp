@@ -202,12 +202,13 @@ int main(int argc, char** argv) {
     std::printf("%-19s %-26s %-15s %12s %7s %10s %7s %4s\n", "catalogue", "character", "goal", "median ms", "items",
                 "nodes", "threads", "set");
     // "--only=TEXT" runs the searches whose catalogue, character and goal, joined by spaces,
-    // contain TEXT, and skips the copy; "--threads=N" searches with up to N threads.
+    // contain TEXT, and skips the copy; "--threads=N" searches with up to N threads (0: as the
+    // window does).
     QString only;
     int threads = 0;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]).startsWith("--only=")) only = QString::fromUtf8(argv[i] + 7);
-        if (QByteArray(argv[i]).startsWith("--threads=")) threads = std::max(1, QByteArray(argv[i] + 10).toInt());
+        if (QByteArray(argv[i]).startsWith("--threads=")) threads = std::max(0, QByteArray(argv[i] + 10).toInt());
     }
     auto wanted = [&](const char* name, const Hero& h, const Goal& g) {
         return only.isEmpty() || QStringLiteral("%1 %2 %3")
