@@ -169,7 +169,7 @@ Timing timeSearch(const GearProblem& p, int repeats, double limitMs, int threads
         clock.start();
         t.out = findBestGear(
             p, [&](const GearProgress&) { cancel = cancel || double(clock.nsecsElapsed()) / 1e6 > limitMs; }, &cancel,
-            GearStart::FromGoodSet, threads);
+            GearStart::FromGoodSet, GearThreads{threads});
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
         t.cancelled = t.out.cancelled;
     }

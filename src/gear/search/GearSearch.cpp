@@ -8,6 +8,7 @@
 #include "rules/Totals.h"
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -33,8 +34,7 @@ constexpr int64_t ImproveWork = 200000;
 constexpr int64_t FoundImproveWork = 20000;
 // How far the second step goes with the types that only lend stats last.
 constexpr int64_t LendersLastNodes = 100000;
-// Searching threads at most. The others join the first once a search has gone on for a thousand
-// nodes or so, which most never do.
+// Searching threads at most.
 constexpr int MostThreads = 8;
 
 // The price of a stat in goal points is looked for in steps of 1/LagrangeScale, up to a bound
@@ -222,10 +222,12 @@ struct Shared {
     int idle = 0;  // threads waiting for a branch
     int busy = 0;  // threads searching one
     Best best;
-    std::atomic<bool> wanted{false};   // more threads wait than branches do
-    std::atomic<uint64_t> version{0};  // rises with every better set
-    std::atomic<int64_t> nodes{0};
+    std::exception_ptr failure;  // what a thread other than the first threw
+    // Read at every node, and written seldom: kept apart from the counts written often.
+    alignas(64) std::atomic<bool> wanted{false};  // more threads wait than branches do
+    std::atomic<uint64_t> version{0};             // rises with every better set
     std::atomic<bool> stop{false};
+    alignas(64) std::atomic<int64_t> nodes{0};
     std::atomic<double> done{0};  // the share of the tree searched through
     void want() { wanted.store(idle > int(waiting.size()), std::memory_order_relaxed); }
 };
@@ -264,8 +266,12 @@ public:
     // Says that no set has a larger goal than the best one, nor as large a goal with fewer
     // items: only the slot order is left to decide.
     void keyProven() { keyProven_ = true; }
-    // Searches with up to `threads` threads (the calling one among them).
-    void useThreads(int threads) { threadCount_ = threads; }
+    // Searches with up to `most` threads (the calling one among them), the others joining after
+    // `joinAfter` nodes.
+    void useThreads(int most, int64_t joinAfter) {
+        threadCount_ = most;
+        joinAfter_ = joinAfter;
+    }
     const Best& best() const { return best_; }
     int64_t nodes() const { return nodes_; }
     // How many threads searched: this one and those that joined it.
@@ -293,6 +299,8 @@ private:
     void prepare();
     bool runThreads();
     void startHelpers();
+    // Waits for the others' threads, ending their search first with `now`.
+    void joinHelpers(bool now);
     // Searches the branches that come its way until there are none and no thread searches.
     void takeBranches();
     void pullBest();
@@ -338,6 +346,7 @@ private:
     OrderFinder orders_;
     int groups_ = 0;
     int threadCount_ = 1;
+    int64_t joinAfter_ = 0;
 
     std::shared_ptr<const Tables> tables_;
     const Tables& t_;
@@ -376,6 +385,7 @@ private:
     uint64_t seen_ = 0;
     // Of the thread that started the search: the others and their searches.
     bool helpersStarted_ = false;
+    bool tookBranch_ = false;
     int threadsUsed_ = 1;
     std::vector<std::unique_ptr<Search>> helpers_;
     std::vector<std::thread> threads_;
@@ -1128,31 +1138,61 @@ bool Search::runThreads() {
     shared.waiting.push_back(Branch{{}, {0, 0, 0}, 0, false, 0, 1});
     shared_ = &shared;
     pullBest();
-    takeBranches();
-    for (std::thread& t : threads_) t.join();
-    for (const auto& helper : helpers_) nodes_ += helper->nodes_;
-    threadsUsed_ = std::max(threadsUsed_, 1 + int(threads_.size()));
-    threads_.clear();
+    try {
+        if (joinAfter_ <= 0) startHelpers();
+        takeBranches();
+    } catch (...) {
+        joinHelpers(true);
+        shared_ = nullptr;
+        throw;
+    }
+    joinHelpers(false);
+    for (const auto& helper : helpers_) {
+        nodes_ += helper->nodes_;
+        threadsUsed_ += helper->tookBranch_;
+    }
     helpers_.clear();
+    shared_ = nullptr;
+    if (shared.failure) std::rethrow_exception(shared.failure);
     stopped_ = shared.stop;
     best_ = shared.best;
-    shared_ = nullptr;
     return !stopped_;
 }
 
 void Search::startHelpers() {
     helpersStarted_ = true;
     for (int t = 1; t < threadCount_; ++t) {
-        helpers_.push_back(std::unique_ptr<Search>(new Search(*this, *shared_)));
-        Search* helper = helpers_.back().get();
         try {
-            threads_.emplace_back([helper] { helper->takeBranches(); });
-        } catch (const std::system_error&) {
-            // No more threads to be had: those there are take the branches.
-            helpers_.pop_back();
+            helpers_.push_back(std::unique_ptr<Search>(new Search(*this, *shared_)));
+            Search* helper = helpers_.back().get();
+            Shared* shared = shared_;
+            threads_.emplace_back([helper, shared] {
+                try {
+                    helper->takeBranches();
+                } catch (...) {
+                    const std::lock_guard lock(shared->mutex);
+                    if (!shared->failure) shared->failure = std::current_exception();
+                    shared->stop = true;
+                    shared->wake.notify_all();
+                }
+            });
+        } catch (const std::exception&) {
+            // No more threads (or memory for them) to be had: those there are take the branches.
+            if (helpers_.size() > threads_.size()) helpers_.pop_back();
             return;
         }
     }
+}
+
+void Search::joinHelpers(bool now) {
+    if (threads_.empty()) return;
+    if (now) {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+        shared_->wake.notify_all();
+    }
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
 }
 
 void Search::takeBranches() {
@@ -1170,6 +1210,7 @@ void Search::takeBranches() {
             if (progress_) {
                 shared_->wake.wait_for(lock, std::chrono::milliseconds(50));
                 lock.unlock();
+                if (shared_->version.load(std::memory_order_acquire) != seen_) pullBest();
                 reportProgress();
                 lock.lock();
             } else {
@@ -1186,6 +1227,7 @@ void Search::takeBranches() {
         shared_->waiting.erase(earliest);
         shared_->want();
         ++shared_->busy;
+        tookBranch_ = true;
         lock.unlock();
         if (shared_->version.load(std::memory_order_acquire) != seen_) pullBest();
         for (const Chosen& c : branch.chosen) push(c.group, c.item);
@@ -1225,7 +1267,7 @@ void Search::pullBest() {
 bool Search::keepGoing() {
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) return false;
     if (!shared_) return !nodeLimit_ || nodes_ <= nodeLimit_;
-    if (threadCount_ > 1 && !helpersStarted_) startHelpers();
+    if (threadCount_ > 1 && !helpersStarted_ && nodes_ >= joinAfter_) startHelpers();
     const int64_t all = shared_->nodes.fetch_add(1024, std::memory_order_relaxed) + 1024;
     if (nodeLimit_ && all > nodeLimit_) shared_->stop = true;
     return !shared_->stop.load(std::memory_order_relaxed);
@@ -1290,7 +1332,7 @@ std::optional<Best> carried(const Best& b, const Model& from, const Model& to) {
 // the goal first. Gives the best set and whether the search went through, and counts the nodes
 // and threads in `out`.
 bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optional<Best>& seed, bool slotOrderMatters,
-                GearStart start, int threads, const std::function<void(const GearProgress&)>& progress,
+                GearStart start, GearThreads threads, const std::function<void(const GearProgress&)>& progress,
                 const std::atomic<bool>* cancel, std::pair<int, int> share, GearOutcome& out, Best& best) {
     Search first(inSlotOrder, progress, cancel, slotOrderMatters, start);
     first.countFrom(out.nodes);
@@ -1299,7 +1341,7 @@ bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optio
         if (const std::optional<Best> here = carried(*seed, ordered, inSlotOrder)) first.measureAgainst(*here);
     if (start == GearStart::FromGoodSet) first.run(FirstLookNodes);
     Search search(ordered, progress, cancel, slotOrderMatters, start);
-    search.useThreads(threads);
+    search.useThreads(threads.most, threads.joinAfter);
     if (const std::optional<Best> found = carried(first.best(), inSlotOrder, ordered)) search.measureAgainst(*found);
     search.countFrom(out.nodes + first.nodes());
     search.reportWithin(share.first, share.second);
@@ -1313,8 +1355,8 @@ bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optio
 }
 
 GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress,
-                         const std::atomic<bool>* cancel, GearStart start, int threads) {
-    if (threads <= 0) threads = std::clamp(int(std::thread::hardware_concurrency()), 1, MostThreads);
+                         const std::atomic<bool>* cancel, GearStart start, GearThreads threads) {
+    if (threads.most <= 0) threads.most = std::clamp(int(std::thread::hardware_concurrency()), 1, MostThreads);
     GearOutcome out;
     const Model m = buildModel(problem);
     out.startFails = m.startFails;
@@ -1373,7 +1415,7 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
             const std::optional<Best> seed = carried(best, *in, model);
             if (!seed) return;
             Search s(model, progress, cancel, true, start);
-            s.useThreads(threads);
+            s.useThreads(threads.most, threads.joinAfter);
             s.measureAgainst(*seed);
             s.keyProven();
             s.countFrom(out.nodes);

@@ -70,13 +70,19 @@ struct GearProgress {
 // slowly and makes the search itself find it, not only prove it.
 enum class GearStart { FromGoodSet, FromNothing };
 
-// Finds the best set, searching with up to `threads` threads (0: as many as the processor runs at
-// once, up to eight); the set found is the same with any number. `progress` (when given) is
-// called from the calling thread every thousand nodes or so; `cancel` (when given) is polled, and
-// a set cancel ends the search soon with `cancelled`.
+// How many threads search: a search starts on the calling thread, and the others join it once it
+// has visited `joinAfter` nodes, which most searches never do.
+struct GearThreads {
+    int most = 0;  // 0: as many as the processor runs at once, up to eight
+    int64_t joinAfter = 1000;
+};
+
+// Finds the best set; the set found, and the order to put it on, are the same with any number of
+// threads. `progress` (when given) is called from the calling thread every thousand nodes or so;
+// `cancel` (when given) is polled, and a set cancel ends the search soon with `cancelled`.
 GearOutcome findBestGear(const GearProblem& problem, const std::function<void(const GearProgress&)>& progress = {},
                          const std::atomic<bool>* cancel = nullptr, GearStart start = GearStart::FromGoodSet,
-                         int threads = 0);
+                         GearThreads threads = {});
 
 // Whether the window offers "Надеть" for an item with these numbers: it has some requirement or
 // some bonus to show.

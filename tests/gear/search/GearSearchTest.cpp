@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -233,24 +234,31 @@ QString setText(const GearProblem& p, const GearOutcome& out) {
 
 Q_DECLARE_METATYPE(GearProblem)
 Q_DECLARE_METATYPE(GearStart)
+Q_DECLARE_METATYPE(GearThreads)
 
 class GearSearchTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The found set is exactly the best of every set the rules allow, ties included, and its
     // order puts it on. Started from nothing, the search must find the best set itself, not
-    // only prove the good set it starts from best, so a cut too strong shows there too.
+    // only prove the good set it starts from best, so a cut too strong shows there too. With
+    // threads that join at once, the tree is handed from thread to thread from the first node
+    // on, so a part lost or searched with a wrong start on the way shows as well.
     void matchesTryingEverySet_data() {
         QTest::addColumn<GearStart>("start");
-        QTest::newRow("from a good set") << GearStart::FromGoodSet;
-        QTest::newRow("from nothing") << GearStart::FromNothing;
+        QTest::addColumn<GearThreads>("threads");
+        QTest::newRow("from a good set") << GearStart::FromGoodSet << GearThreads{1};
+        QTest::newRow("from nothing") << GearStart::FromNothing << GearThreads{1};
+        QTest::newRow("from a good set, four threads") << GearStart::FromGoodSet << GearThreads{4, 0};
+        QTest::newRow("from nothing, four threads") << GearStart::FromNothing << GearThreads{4, 0};
     }
     void matchesTryingEverySet() {
         QFETCH(GearStart, start);
+        QFETCH(GearThreads, threads);
         std::mt19937 rng(20261224);
         for (int round = 0; round < 1500; ++round) {
             const GearProblem p = randomProblem(rng);
-            const GearOutcome out = findBestGear(p, {}, nullptr, start);
+            const GearOutcome out = findBestGear(p, {}, nullptr, start, threads);
             const Key expected = bruteForce(p);
             const std::optional<Key> got = keyOf(p, out);
             QVERIFY2(
@@ -438,19 +446,18 @@ private Q_SLOTS:
     void sameSetWithMoreThreads() {
         QFETCH(GearProblem, problem);
         for (const GearStart start : {GearStart::FromGoodSet, GearStart::FromNothing}) {
-            const GearOutcome alone = findBestGear(problem, {}, nullptr, start, 1);
+            const GearOutcome alone = findBestGear(problem, {}, nullptr, start, {1});
             // Progress comes on the calling thread only, rising.
             const std::thread::id caller = std::this_thread::get_id();
             bool onCaller = true;
             int permille = 0;
-            const GearOutcome shared = findBestGear(
-                problem,
-                [&](const GearProgress& p) {
-                    onCaller = onCaller && std::this_thread::get_id() == caller;
-                    QVERIFY(p.permille >= permille);
-                    permille = p.permille;
-                },
-                nullptr, start, 4);
+            const GearOutcome shared = findBestGear(problem,
+                                                    [&](const GearProgress& p) {
+                                                        onCaller = onCaller && std::this_thread::get_id() == caller;
+                                                        QVERIFY(p.permille >= permille);
+                                                        permille = p.permille;
+                                                    },
+                                                    nullptr, start, {4});
             QVERIFY(onCaller);
             QVERIFY(!alone.cancelled && !shared.cancelled);
             // Long enough for the other threads to join.
@@ -484,6 +491,16 @@ private Q_SLOTS:
         QVERIFY(out.cancelled);
         QVERIFY(sinceCancel.elapsed() < 1000);
         QVERIFY(keyOf(p, out));
+    }
+
+    // What the progress report throws comes out of the search, after the other threads end.
+    void throwingReportEndsEveryThread() {
+        const GearProblem p = scatteredProblem(7, 3000, GearGoal::single(GoalFA));
+        int reports = 0;
+        auto report = [&](const GearProgress&) {
+            if (++reports == 3) throw std::runtime_error("report");
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, findBestGear(p, report, nullptr, GearStart::FromGoodSet, {4, 0}));
     }
 };
 
