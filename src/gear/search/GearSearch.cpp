@@ -304,6 +304,12 @@ private:
     // Searches the branches that come its way until there are none and no thread searches.
     void takeBranches();
     void pullBest();
+    // Takes the shared best set when another thread has found a better one.
+    void catchUp() {
+        if (shared_->version.load(std::memory_order_acquire) != seen_) pullBest();
+    }
+    // Adds what this thread counted done to the shared count.
+    void flushDone();
     // Hands what is left at the choice nearest the top of the path to a thread that waits.
     void giveAway();
     // Whether to go on, polled every thousand nodes or so.
@@ -375,7 +381,7 @@ private:
     // The choices on the path; those of the first few count their share done as they end.
     static constexpr size_t ProgressDepth = 8;
     std::vector<Frame> frames_;
-    double done_ = 0;
+    double done_ = 0;  // beside other threads: what is not added to the shared count yet
     int reported_ = 0;
     int reportFrom_ = 0;
     int reportTo_ = 1000;
@@ -712,6 +718,7 @@ void Search::reportProgress() {
     double done = done_;
     int64_t nodes = nodes_;
     if (shared_) {
+        flushDone();
         done = shared_->done.load(std::memory_order_relaxed);
         nodes = shared_->nodes.load(std::memory_order_relaxed);
     }
@@ -957,7 +964,7 @@ void Search::dfs(At at) {
         reportProgress();
     }
     if (shared_) {
-        if (shared_->version.load(std::memory_order_acquire) != seen_) pullBest();
+        catchUp();
         if (shared_->wanted.load(std::memory_order_relaxed)) giveAway();
     }
     const auto [k, j, from] = at;
@@ -981,7 +988,7 @@ void Search::dfs(At at) {
 }
 
 void Search::explore(At at, int i, bool emptyTried, double from, double to) {
-    const auto [k, j, first] = at;
+    const int k = at.k, j = at.j;
     const Group& g = m_.groups[size_t(k)];
     const int n = int(g.items.size());
     const size_t f = frames_.size();
@@ -1049,10 +1056,12 @@ void Search::explore(At at, int i, bool emptyTried, double from, double to) {
 void Search::countDone(double share, size_t frame) {
     if (share <= 0) return;
     for (size_t d = 0; d < frame; ++d) frames_[d].counted += share;
-    if (shared_)
-        shared_->done.fetch_add(share, std::memory_order_relaxed);
-    else
-        done_ += share;
+    done_ += share;
+}
+
+void Search::flushDone() {
+    shared_->done.fetch_add(done_, std::memory_order_relaxed);
+    done_ = 0;
 }
 
 void Search::leaf() {
@@ -1137,7 +1146,6 @@ bool Search::runThreads() {
     shared.nodes = nodes_;
     shared.waiting.push_back(Branch{{}, {0, 0, 0}, 0, false, 0, 1});
     shared_ = &shared;
-    pullBest();
     try {
         if (joinAfter_ <= 0) startHelpers();
         takeBranches();
@@ -1210,7 +1218,7 @@ void Search::takeBranches() {
             if (progress_) {
                 shared_->wake.wait_for(lock, std::chrono::milliseconds(50));
                 lock.unlock();
-                if (shared_->version.load(std::memory_order_acquire) != seen_) pullBest();
+                catchUp();
                 reportProgress();
                 lock.lock();
             } else {
@@ -1229,10 +1237,11 @@ void Search::takeBranches() {
         ++shared_->busy;
         tookBranch_ = true;
         lock.unlock();
-        if (shared_->version.load(std::memory_order_acquire) != seen_) pullBest();
+        catchUp();
         for (const Chosen& c : branch.chosen) push(c.group, c.item);
         explore(branch.at, branch.next, branch.emptyTried, branch.from, branch.to);
         while (!chosen_.empty()) pop();
+        flushDone();
         lock.lock();
         --shared_->busy;
         if (stopped_) shared_->stop = true;
@@ -1268,6 +1277,7 @@ bool Search::keepGoing() {
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) return false;
     if (!shared_) return !nodeLimit_ || nodes_ <= nodeLimit_;
     if (threadCount_ > 1 && !helpersStarted_ && nodes_ >= joinAfter_) startHelpers();
+    flushDone();
     const int64_t all = shared_->nodes.fetch_add(1024, std::memory_order_relaxed) + 1024;
     if (nodeLimit_ && all > nodeLimit_) shared_->stop = true;
     return !shared_->stop.load(std::memory_order_relaxed);
