@@ -74,12 +74,15 @@ const QHash<QString, Target>& targets() {
 // A name goes into the text as it is, unless reading it back would change it: then it is
 // written in double quotes with backslash escapes. Read without quotes, any blank of a name is a
 // plain space, since web pages and chats hand spaces back as no-break ones; a name that holds
-// another blank is written quoted.
+// another blank is written quoted. The no-break mark U+FEFF is written as an escape: reading
+// drops it around a line as what is left of a byte order mark, and it cannot be seen.
+bool invisible(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0xFEFF; }
+
 bool needsQuotes(const QString& name) {
     if (name.isEmpty() || name.front().isSpace() || name.back().isSpace() || name.front() == u'"') return true;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name[i];
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.isSpace() && c != u' ')) return true;
+        if (invisible(c) || (c.isSpace() && c != u' ')) return true;
         if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
             ++i;
             continue;
@@ -105,7 +108,7 @@ QString quoted(const QString& name) {
         if (pair) {
             out += c;
             out += name[++i];
-        } else if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate()) {
+        } else if (invisible(c) || c.isSurrogate()) {
             out += QStringLiteral("\\u") + QString::number(c.unicode(), 16).rightJustified(4, u'0').toUpper();
         } else {
             out += c;

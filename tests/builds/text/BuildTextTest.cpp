@@ -220,6 +220,8 @@ private Q_SLOTS:
         QTest::newRow("line break") << u"Шлем\nветра"_s << u"\"Шлем\\nветра\""_s;
         QTest::newRow("return, tab, backslash") << u"a\rb\tc\\"_s << u"\"a\\rb\\tc\\\\\""_s;
         QTest::newRow("control character") << u"a\u0001"_s << u"\"a\\u0001\""_s;
+        QTest::newRow("byte order mark alone") << QString(QChar(0xFEFF)) << u"\"\\uFEFF\""_s;
+        QTest::newRow("byte order mark at the end") << u"Шлем\uFEFF"_s << u"\"Шлем\\uFEFF\""_s;
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << u"\"\\uD800\""_s;
         QTest::newRow("surrogate pair") << u"Печать 🜂"_s << u"Печать 🜂"_s;
     }
