@@ -1337,6 +1337,22 @@ std::optional<Best> carried(const Best& b, const Model& from, const Model& to) {
     return out;
 }
 
+// Runs a search on up to `threads.most` threads, measured against `seed` when there is one, and
+// reporting within `share` of the whole work: gives whether it went through and its best set,
+// and counts its nodes and threads in `out`.
+bool runCounted(Search& s, const std::optional<Best>& seed, GearThreads threads, std::pair<int, int> share,
+                int64_t nodeLimit, GearOutcome& out, Best& best) {
+    s.useThreads(threads.most, threads.joinAfter);
+    if (seed) s.measureAgainst(*seed);
+    s.countFrom(out.nodes);
+    s.reportWithin(share.first, share.second);
+    const bool through = s.run(nodeLimit);
+    out.nodes += s.nodes();
+    out.threads = std::max(out.threads, s.threads());
+    best = s.best();
+    return through;
+}
+
 // A short look in slot order, where the items that lend stats come between those that add to
 // the goal, often finds a good set early; the full search then decides the groups that add to
 // the goal first. Gives the best set and whether the search went through, and counts the nodes
@@ -1350,16 +1366,9 @@ bool searchBoth(const Model& inSlotOrder, const Model& ordered, const std::optio
     if (seed)
         if (const std::optional<Best> here = carried(*seed, ordered, inSlotOrder)) first.measureAgainst(*here);
     if (start == GearStart::FromGoodSet) first.run(FirstLookNodes);
+    out.nodes += first.nodes();
     Search search(ordered, progress, cancel, slotOrderMatters, start);
-    search.useThreads(threads.most, threads.joinAfter);
-    if (const std::optional<Best> found = carried(first.best(), inSlotOrder, ordered)) search.measureAgainst(*found);
-    search.countFrom(out.nodes + first.nodes());
-    search.reportWithin(share.first, share.second);
-    const bool through = search.run();
-    out.nodes += first.nodes() + search.nodes();
-    out.threads = std::max(out.threads, search.threads());
-    best = search.best();
-    return through;
+    return runCounted(search, carried(first.best(), inSlotOrder, ordered), threads, share, 0, out, best);
 }
 
 }
@@ -1425,15 +1434,8 @@ GearOutcome findBestGear(const GearProblem& problem, const std::function<void(co
             const std::optional<Best> seed = carried(best, *in, model);
             if (!seed) return;
             Search s(model, progress, cancel, true, start);
-            s.useThreads(threads.most, threads.joinAfter);
-            s.measureAgainst(*seed);
             s.keyProven();
-            s.countFrom(out.nodes);
-            s.reportWithin(800, nodeLimit ? 800 : 1000);
-            through = s.run(nodeLimit);
-            out.nodes += s.nodes();
-            out.threads = std::max(out.threads, s.threads());
-            best = s.best();
+            through = runCounted(s, seed, threads, {800, nodeLimit ? 800 : 1000}, nodeLimit, out, best);
             in = &model;
         };
         search(second, same ? 0 : LendersLastNodes);

@@ -328,8 +328,8 @@ CatalogueRows SqliteCatalogue::load(const NameCollation* keyNames) {
     }
     readParts(db_);
     for (std::thread& t : threads) t.join();
-    // A part no other connection took (none could open the file) or could read (it waited on
-    // a writer) is read here, where the file is held already; then the parts in order.
+    // A part another connection could not read (it waited on a writer) is read again here,
+    // where the file is held already; then the parts in order.
     for (size_t p = 0; p < parts; ++p)
         if (read[p].rc != SQLITE_OK && read[p].failure.isEmpty()) readPart(db_, read[p], keyNames);
     for (const Part& part : read) {
